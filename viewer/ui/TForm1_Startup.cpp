@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "Controls.h"
 #include "Dialogs.h"
@@ -27,6 +28,7 @@
 #include "QtBridge.h"
 #include "SkinFiles.h"
 #include "Startup.h"
+#include "StartupRollBack.h"
 #include "TForm1.h"
 #include "TDownLoader.h"
 #include "UpdateCheck.h"
@@ -91,25 +93,25 @@ void TForm1::FormCreate() {
 
 void TForm1::StartRecovery() {
     // The window answers and repaints meanwhile; its controls wait for the installation they
-    // show, which is read only afterwards.
+    // show, which is read only afterwards. The skin is part of that installation too, so the
+    // window keeps its design look until then.
     setEnabled(false);
-    Label12->setText(Q(viewer::kStatusUndoing));
-    Label12->adjustSize();
-    Label12->show();
+    rollBack_.flow.Begin();
+    showRollBackNotice();
     auto task = std::make_unique<unpack::RecoveryTask>(config_.ProgramDir);
     task->Start([this](const unpack::Recovery& recovery) {
         QMetaObject::invokeMethod(this, [this, recovery] { RecoveryEnded(recovery); }, Qt::QueuedConnection);
     });
-    recoveryTask_ = std::move(task);  // the completion, queued at the earliest, comes after this
+    rollBack_.task = std::move(task);  // the completion, queued at the earliest, comes after this
 }
 
 // What cannot be finished is told once, and start-up goes on with the installation as it is.
 // An update undone is told once too, after the start-up's own check has begun the log.
 void TForm1::RecoveryEnded(const unpack::Recovery& recovery) {
-    recoveryTask_.reset();  // the worker has ended
+    rollBack_.task.reset();  // the worker has ended
+    rollBack_.flow.Ended();
+    delete std::exchange(RollBackNotice, nullptr);
     setEnabled(true);
-    Label12->hide();
-    Label12->setText(QStringLiteral("Status: Wait"));
     if (!recovery.problems.empty()) viewerui::ShowError(this, Q(recovery.Message()));
     guarded([this] { ContinueStartup(); });
     if (const auto texts = viewer::RecoveryTexts(recovery.Notice())) {
@@ -117,6 +119,45 @@ void TForm1::RecoveryEnded(const unpack::Recovery& recovery) {
         ListBox11->addItem(Q(viewer::LogTimeNow() + texts->log));
         ShowStatusNotice(std::string(recovery.Notice()));
     }
+}
+
+// The roll-back's notice, where the eye lands. The window is disabled meanwhile, so the notice
+// takes the colours of an enabled control to stay legible.
+void TForm1::showRollBackNotice() {
+    if (!RollBackNotice) {
+        RollBackNotice = new QLabel(this);
+        RollBackNotice->setObjectName(QStringLiteral("RollBackNotice"));
+        RollBackNotice->setAlignment(Qt::AlignCenter);
+        RollBackNotice->setWordWrap(true);
+        RollBackNotice->setFrameShape(QFrame::Box);
+        RollBackNotice->setMargin(18);
+        QFont large = font();
+        large.setPointSize(12);
+        RollBackNotice->setFont(large);
+        QPalette p = RollBackNotice->palette();
+        p.setColor(QPalette::Window, p.color(QPalette::Active, QPalette::Base));
+        for (const auto role : {QPalette::Window, QPalette::WindowText})
+            p.setColor(QPalette::Disabled, role, p.color(QPalette::Active, role));
+        RollBackNotice->setPalette(p);
+        RollBackNotice->setAutoFillBackground(true);
+    }
+    RollBackNotice->setText(Q(std::string(rollBack_.flow.Text())));
+    placeRollBackNotice();
+    RollBackNotice->show();
+}
+
+void TForm1::placeRollBackNotice() {
+    if (!RollBackNotice) return;
+    const int width = viewer::kRollBackNoticeWidth;
+    const viewer::Box b =
+        viewer::RollBackNoticeBox({this->width(), height()}, {width, RollBackNotice->heightForWidth(width)});
+    RollBackNotice->setGeometry(b.left, b.top, b.width, b.height);
+    RollBackNotice->raise();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeRollBackNotice();
 }
 
 // The skinned window paints its status line; the design look has none, so the status label

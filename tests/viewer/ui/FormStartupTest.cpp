@@ -2,18 +2,20 @@
 // write and read, the automatic-check boxes, the reset and its command, one clear error for
 // each missing data file (and one for a read-only installation) with the window opening in the
 // state reached, and what a killed run left cleared before anything is read, off the window's
-// thread: an interrupted update undone and told once, a damaged journal told once, start-up
-// going on.
+// thread: the window saying so legibly in its middle, an interrupted update undone and told
+// once, a damaged journal told once, start-up going on.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
 #include <QTest>
 
+#include <cstdlib>
 #include <map>
 
 #include "Installation.h"
@@ -31,6 +33,43 @@ namespace {
 // Start-up undoes what a killed run left off the window's thread; the rest of it follows.
 bool StartedUp(const TForm1& form) {
     return QTest::qWaitFor([&] { return !form.Working(); }, 10000);
+}
+
+// The roll-back's notice shows `text` in the middle of the window, its letters in the colour of
+// an enabled control although the window is disabled meanwhile.
+void ExpectRollBackNotice(const TForm1& form, const std::string& text) {
+    ASSERT_NE(form.RollBackNotice, nullptr);
+    QLabel& notice = *form.RollBackNotice;
+    EXPECT_TRUE(notice.isVisibleTo(&form));
+    EXPECT_FALSE(form.isEnabled());
+    EXPECT_EQ(notice.text().toStdString(), text);
+    const QPoint off = notice.geometry().center() - form.rect().center();
+    EXPECT_LE(off.manhattanLength(), 2) << "the notice is not in the middle of the window";
+    EXPECT_TRUE(form.rect().contains(notice.geometry()));
+    // The letters, clear of the frame: the darkest ink is the enabled text colour.
+    const QImage drawn = notice.grab().toImage();
+    const QColor ink = form.palette().color(QPalette::Active, QPalette::WindowText);
+    int darkest = 255 * 3;
+    QColor found;
+    for (int y = 4; y < drawn.height() - 4; ++y)
+        for (int x = 4; x < drawn.width() - 4; ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            const int sum = c.red() + c.green() + c.blue();
+            if (sum < darkest) {
+                darkest = sum;
+                found = c;
+            }
+        }
+    EXPECT_LE(std::abs(found.lightness() - ink.lightness()), 40)
+        << "the notice's text is drawn in " << found.name().toStdString() << ", not in "
+        << ink.name().toStdString();
+}
+
+// No automatic check at start-up: no download to wait for.
+void NoCheckAtStart(Installation& inst) {
+    inst.Write("options.ini",
+               "[Update]\r\nAutomatically check for updates of the database=0\r\n"
+               "Automatically check for program updates=0\r\n");
 }
 
 std::string Reg(const char* name) {
@@ -216,9 +255,7 @@ TEST(FormStartup, ResetSwitchIsAcceptedAndDefaultsAreWritten) {
 TEST(FormStartup, WhatAKilledRunLeftIsClearedFirst) {
     Installation inst;
     inst.WriteMinimal();
-    inst.Write("options.ini",
-               "[Update]\r\nAutomatically check for updates of the database=0\r\n"
-               "Automatically check for program updates=0\r\n");
+    NoCheckAtStart(inst);
     // A killed unpack's scratch folder, and partial downloads of a killed transfer.
     testsupport::WriteFile(inst.dir() / ".unpack-4242-0/new/docs/a.doc", "half extracted");
     testsupport::WriteFile(inst.dir() / ".docs.zip.part-0123456789ab", "half downloaded");
@@ -274,9 +311,7 @@ TEST(FormStartup, ADamagedJournalOfAKilledRunIsToldOnceAndStartUpGoesOn) {
 TEST(FormStartup, AnInterruptedUpdateIsUndoneBeforeAnythingIsReadAndToldOnce) {
     Installation inst;
     inst.WriteMinimal();
-    inst.Write("options.ini",
-               "[Update]\r\nAutomatically check for updates of the database=0\r\n"
-               "Automatically check for program updates=0\r\n");
+    NoCheckAtStart(inst);
     inst.Write("docs/a.doc", "old a");
     inst.Write("docs.zip", "stands for the archive");
     // The update replaces the categories, so a start-up that read them before the roll-back
@@ -290,14 +325,14 @@ TEST(FormStartup, AnInterruptedUpdateIsUndoneBeforeAnythingIsReadAndToldOnce) {
     ASSERT_TRUE(testsupport::UnpackKilledAt((inst.dir() / "docs.zip").string(), inst.dir(), 40, extract));
 
     TForm1 form;
-    // The roll-back runs on its own thread; the window says so and has read nothing yet.
+    // The roll-back runs on its own thread; the window says so, legibly in its middle, and has
+    // read nothing yet.
     EXPECT_TRUE(form.Working());
-    EXPECT_TRUE(form.Label12->isVisibleTo(&form));
-    EXPECT_EQ(form.Label12->text().toStdString(), "Status: Undoing an interrupted update. Please wait");
+    ExpectRollBackNotice(form, "Undoing an interrupted update. Please wait.");
     EXPECT_EQ(form.ListBox8->count(), 0);
     ASSERT_TRUE(StartedUp(form));
     EXPECT_TRUE(inst.dialogs.empty()) << inst.dialogs.front();
-    EXPECT_FALSE(form.Label12->isVisibleTo(&form));
+    EXPECT_EQ(form.RollBackNotice, nullptr);
     EXPECT_EQ(inst.Read("lang.txt"), lang);
     EXPECT_EQ(inst.Read("docs/a.doc"), "old a");
     EXPECT_FALSE(inst.Exists("docs/new 0.doc"));
