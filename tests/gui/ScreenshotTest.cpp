@@ -19,7 +19,7 @@
 // options page and the update panel fit it, the grip dragged far out keeps the window on the
 // screen, the chrome painted anew keeps the page's one close button, and the pages cover
 // their area opaque, the story index beneath included; a start that undoes an interrupted
-// update saying so in the middle of the window. CTest
+// update saying so in the middle of the window, also once the user closed it meanwhile. CTest
 // runs it on a large and on a small screen. Screenshots go to VB_SCREENSHOT_DIR as
 // viewer-<view>.png.
 #include <gtest/gtest.h>
@@ -1009,18 +1009,21 @@ void ExpectRollBackNoticeLegible(const TForm1& form, const QImage& shot) {
 }  // namespace
 
 // A start that undoes an interrupted update says so in the middle of the window, legibly,
-// while the roll-back runs.
+// while the roll-back runs; a close asked for meanwhile is told and waits for its end.
 TEST(Screenshot, TheRollBackAtStartUpIsToldInTheMiddleOfTheWindow) {
     BeforeTheRollBackEnds hold([](TForm1& form) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
         ASSERT_TRUE(form.Working());
         ExpectRollBackNoticeLegible(form, GrabScreen("rollback"));
+        EXPECT_FALSE(form.close());
+        EXPECT_TRUE(form.RollBackNotice->text().contains(QStringLiteral("the window closes as soon as it is done")));
+        ExpectRollBackNoticeLegible(form, GrabScreen("rollback-closing"));
     });
     SampleWindow window("Classic", {}, KilledDocsUpdate);
     TForm1& form = *window.form;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Working(); }, 10000));
     EXPECT_TRUE(hold.ran());
-    EXPECT_EQ(form.RollBackNotice, nullptr);
+    EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(std::filesystem::exists(window.inst.dir() / "docs/new 0.rtf"));
     EXPECT_TRUE(window.inst.dialogs.empty()) << window.inst.dialogs.front();
 }

@@ -4,6 +4,20 @@
 
 namespace viewer {
 
+bool StartupRollBack::MayClose() {
+    if (!running_) return true;
+    closeAsked_ = true;
+    return false;
+}
+
+StartupRollBack::End StartupRollBack::Ended() {
+    End end;
+    if (!running_) return end;
+    end.close = closeAsked_;
+    running_ = closeAsked_ = false;
+    return end;
+}
+
 Box RollBackNoticeBox(Size window, Size notice) {
     const int width = std::clamp(notice.width, 0, std::max(window.width, 0));
     const int height = std::clamp(notice.height, 0, std::max(window.height, 0));

@@ -277,6 +277,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;  // waits for the start-up roll-back
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -106,13 +107,15 @@ void TForm1::StartRecovery() {
 }
 
 // What cannot be finished is told once, and start-up goes on with the installation as it is.
-// An update undone is told once too, after the start-up's own check has begun the log.
+// An update undone is told once too, after the start-up's own check has begun the log. A
+// window closed meanwhile closes now, after telling what could not be finished.
 void TForm1::RecoveryEnded(const unpack::Recovery& recovery) {
     rollBack_.task.reset();  // the worker has ended
-    rollBack_.flow.Ended();
+    const viewer::StartupRollBack::End end = rollBack_.flow.Ended();
     delete std::exchange(RollBackNotice, nullptr);
     setEnabled(true);
     if (!recovery.problems.empty()) viewerui::ShowError(this, Q(recovery.Message()));
+    if (end.close) return N81Click();
     guarded([this] { ContinueStartup(); });
     if (const auto texts = viewer::RecoveryTexts(recovery.Notice())) {
         Label15->setText(Q(texts->status));
@@ -153,6 +156,14 @@ void TForm1::placeRollBackNotice() {
         viewer::RollBackNoticeBox({this->width(), height()}, {width, RollBackNotice->heightForWidth(width)});
     RollBackNotice->setGeometry(b.left, b.top, b.width, b.height);
     RollBackNotice->raise();
+}
+
+// A roll-back is never cut off half-way: a close asked for meanwhile waits for its end, and the
+// window says so.
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (rollBack_.flow.MayClose()) return QWidget::closeEvent(event);
+    event->ignore();
+    showRollBackNotice();
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
@@ -258,7 +269,7 @@ void TForm1::N08011Click() {
 
 void TForm1::N81Click() {
     const bool hidden = isHidden();
-    close();
+    if (!close()) return;  // the start-up roll-back keeps the window until it ends
     // A window in the tray is no longer the last one shown, so closing it does not end the
     // program by itself.
     if (hidden) QCoreApplication::quit();

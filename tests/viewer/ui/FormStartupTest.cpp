@@ -3,10 +3,12 @@
 // each missing data file (and one for a read-only installation) with the window opening in the
 // state reached, and what a killed run left cleared before anything is read, off the window's
 // thread: the window saying so legibly in its middle, an interrupted update undone and told
-// once, a damaged journal told once, start-up going on.
+// once, a damaged journal told once, start-up going on, and a close meanwhile waiting for the
+// end.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -14,8 +16,10 @@
 #include <QListWidget>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 #include "Installation.h"
@@ -70,6 +74,17 @@ void NoCheckAtStart(Installation& inst) {
     inst.Write("options.ini",
                "[Update]\r\nAutomatically check for updates of the database=0\r\n"
                "Automatically check for program updates=0\r\n");
+}
+
+// An installation whose last update was killed half-way.
+void KilledUpdateIn(Installation& inst) {
+    inst.Write("docs/a.doc", "old a");
+    inst.Write("docs.zip", "stands for the archive");
+    const auto extract = [](const std::filesystem::path&, const std::filesystem::path& folder) {
+        testsupport::WriteFile(folder / "docs/a.doc", "new a");
+        for (int i = 0; i < 30; ++i) testsupport::WriteFile(folder / ("docs/new " + std::to_string(i) + ".doc"), "new");
+    };
+    ASSERT_TRUE(testsupport::UnpackKilledAt((inst.dir() / "docs.zip").string(), inst.dir(), 20, extract));
 }
 
 std::string Reg(const char* name) {
@@ -374,4 +389,75 @@ TEST(FormStartup, AReadOnlyInstallationIsToldOnce) {
     EXPECT_TRUE(form.CheckBox2->isChecked());
     EXPECT_EQ(form.Config().BaseMonthName, "August");
     EXPECT_EQ(inst.Read("options.ini"), options);
+}
+
+// A roll-back is never cut off: a window closed while it runs stays, says it closes when the
+// roll-back is done, and then closes, after telling what could not be finished.
+TEST(FormStartup, AWindowClosedDuringTheRollBackClosesWhenItEnds) {
+    const struct {
+        const char* name;
+        bool damaged;  // the killed run's journal is damaged: nothing to undo, a problem to tell
+        std::function<bool(TForm1&)> close;
+    } cases[] = {
+        {"closed by the window system", false, [](TForm1& form) { return form.close(); }},
+        {"Exit of the window menu", true, [](TForm1& form) {
+             form.N81->trigger();
+             return !form.isVisible();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation inst;
+        inst.WriteMinimal();
+        NoCheckAtStart(inst);
+        KilledUpdateIn(inst);
+        std::filesystem::path journal;
+        for (const auto& e : std::filesystem::directory_iterator(inst.dir()))
+            if (e.path().filename().string().starts_with(".unpack-")) journal = e.path() / "journal";
+        ASSERT_TRUE(std::filesystem::exists(journal));
+        if (c.damaged) testsupport::WriteFile(journal, "garbage");
+        TForm1 form;
+        form.show();
+        ASSERT_TRUE(form.Working());
+        EXPECT_FALSE(c.close(form));
+        EXPECT_TRUE(form.isVisible());
+        ExpectRollBackNotice(form,
+                             "Undoing an interrupted update. It cannot be cut off half-way: the window closes as soon "
+                             "as it is done.");
+        ASSERT_TRUE(StartedUp(form));
+        EXPECT_FALSE(form.isVisible());
+        if (c.damaged) {
+            ASSERT_EQ(inst.dialogs.size(), 1u);
+            EXPECT_NE(inst.dialogs[0].find("\"" + journal.string() + "\" is damaged"), std::string::npos)
+                << inst.dialogs[0];
+        } else {
+            EXPECT_TRUE(inst.dialogs.empty()) << inst.dialogs.front();
+            EXPECT_EQ(inst.Read("docs/a.doc"), "old a");
+            EXPECT_FALSE(inst.Exists("docs/new 0.doc"));
+        }
+        // The window went without the rest of start-up: no catalog read, no check started.
+        EXPECT_EQ(form.ListBox8->count(), 0);
+        EXPECT_FALSE(form.Working());
+    }
+}
+
+// Exit from the tray while the window is hidden there ends the program only once the roll-back
+// is done: the program's end would otherwise cut it off unseen.
+TEST(FormStartup, ExitFromTheTrayDuringTheRollBackEndsTheProgramAfterIt) {
+    Installation inst;
+    inst.WriteMinimal();
+    NoCheckAtStart(inst);
+    KilledUpdateIn(inst);
+    TForm1 form;  // never shown, as in the tray
+    ASSERT_TRUE(form.Working());
+    bool gaveUp = false;
+    QTimer::singleShot(0, &form, [&] { form.N81->trigger(); });
+    QTimer::singleShot(10000, qApp, [&] {
+        gaveUp = true;
+        QCoreApplication::quit();
+    });
+    QApplication::exec();  // until the program ends
+    ASSERT_FALSE(gaveUp) << "the program did not end";
+    EXPECT_FALSE(form.Working());
+    EXPECT_FALSE(inst.Exists("docs/new 0.doc"));
 }
