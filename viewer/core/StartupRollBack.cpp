@@ -10,11 +10,18 @@ bool StartupRollBack::MayClose() {
     return false;
 }
 
+bool StartupRollBack::FocusOnTick() {
+    if (!running_) return true;
+    focusDue_ = true;
+    return false;
+}
+
 StartupRollBack::End StartupRollBack::Ended() {
     End end;
     if (!running_) return end;
     end.close = closeAsked_;
-    running_ = closeAsked_ = false;
+    end.focusSearch = focusDue_ && !closeAsked_;
+    running_ = closeAsked_ = focusDue_ = false;
     return end;
 }
 

@@ -1,6 +1,7 @@
 // The window's side of the start-up roll-back, without a window: what the window says while an
 // interrupted update is put back, what a close asked for meanwhile comes to, where the notice
-// sits, and what follows the end (the rest of start-up or the close).
+// sits, and what follows the end (the rest of start-up or the close, and the quick-search
+// box's focus).
 #pragma once
 
 #include <string_view>
@@ -25,15 +26,20 @@ public:
     // The user closes the window. While a roll-back runs the window stays: cut off, it would
     // end unseen and no start would tell it. The close is kept for the end.
     bool MayClose();
+    // The one-shot focus tick: whether the quick-search box takes the focus now. A window the
+    // roll-back keeps disabled gives no control the focus, so the box takes it at the end.
+    bool FocusOnTick();
 
     struct End {
-        bool close = false;  // the user closed the window meanwhile: close it, the rest of start-up is moot
+        bool close = false;        // the user closed the window meanwhile: close it, the rest of start-up is moot
+        bool focusSearch = false;  // the tick came meanwhile: the quick-search box takes the focus now
     };
     End Ended();
 
 private:
     bool running_ = false;
     bool closeAsked_ = false;
+    bool focusDue_ = false;
 };
 
 // Where the roll-back's notice of size `notice` sits: in the middle of the window, where the

@@ -122,6 +122,7 @@ void TForm1::RecoveryEnded(const unpack::Recovery& recovery) {
         ListBox11->addItem(Q(viewer::LogTimeNow() + texts->log));
         ShowStatusNotice(std::string(recovery.Notice()));
     }
+    if (end.focusSearch) Edit3->setFocus();
 }
 
 // The roll-back's notice, where the eye lands. The window is disabled meanwhile, so the notice
@@ -276,8 +277,8 @@ void TForm1::N81Click() {
 }
 
 void TForm1::Timer1Timer() {
-    Edit3->setFocus();
     Timer1->stop();
+    if (rollBack_.flow.FocusOnTick()) Edit3->setFocus();
 }
 
 // With the screen-capture backgrounds on, an activation repaints the chrome so its title line

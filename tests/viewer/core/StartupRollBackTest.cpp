@@ -1,30 +1,56 @@
-// Guards the window's side of the start-up roll-back without a window: a close that comes
-// while it runs is kept for its end and acted on then, once; outside a roll-back it acts at
-// once; the notice sits in the middle of the window and within it.
+// Guards the window's side of the start-up roll-back without a window: a close or the focus
+// tick that come while it runs are kept for its end and acted on then, once; outside a
+// roll-back both act at once; the notice sits in the middle of the window and within it.
 #include <gtest/gtest.h>
 
 #include "StartupRollBack.h"
 
 using namespace viewer;
 
-TEST(StartupRollBack, ACloseMeanwhileIsActedOnAtTheEnd) {
-    for (const bool close : {false, true}) {
-        SCOPED_TRACE(close ? "a close" : "nothing");
+TEST(StartupRollBack, WhatComesMeanwhileIsActedOnAtTheEnd) {
+    struct Case {
+        const char* name;
+        bool close, tick;
+        StartupRollBack::End expected;
+    };
+    const Case cases[] = {
+        {"nothing", false, false, {false, false}},
+        {"a close", true, false, {true, false}},
+        {"the focus tick", false, true, {false, true}},
+        // The window goes: there is no box left to focus.
+        {"both", true, true, {true, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         StartupRollBack flow;
-        EXPECT_TRUE(flow.MayClose());  // no roll-back yet
         flow.Begin();
         EXPECT_EQ(flow.Text(), kRollBackUndoing);
-        if (close) {
+        if (c.tick) {
+            EXPECT_FALSE(flow.FocusOnTick());
+        }
+        if (c.close) {
             EXPECT_FALSE(flow.MayClose());
             EXPECT_FALSE(flow.MayClose());  // asked again: still waits
             EXPECT_EQ(flow.Text(), kRollBackClosing);
         }
-        EXPECT_EQ(flow.Ended().close, close);
-        // Once: afterwards the window closes as usual.
+        const StartupRollBack::End end = flow.Ended();
+        EXPECT_EQ(end.close, c.expected.close);
+        EXPECT_EQ(end.focusSearch, c.expected.focusSearch);
+        // Once: afterwards the window closes and focuses as usual.
         EXPECT_FALSE(flow.Running());
-        EXPECT_FALSE(flow.Ended().close);
+        const StartupRollBack::End again = flow.Ended();
+        EXPECT_FALSE(again.close || again.focusSearch);
         EXPECT_TRUE(flow.MayClose());
+        EXPECT_TRUE(flow.FocusOnTick());
     }
+}
+
+TEST(StartupRollBack, WithoutARollBackCloseAndFocusActAtOnce) {
+    StartupRollBack flow;
+    EXPECT_TRUE(flow.FocusOnTick());
+    EXPECT_TRUE(flow.MayClose());
+    const StartupRollBack::End end = flow.Ended();
+    EXPECT_FALSE(end.close || end.focusSearch);
 }
 
 TEST(StartupRollBack, TheNoticeSitsInTheMiddleOfTheWindow) {

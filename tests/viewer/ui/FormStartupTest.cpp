@@ -3,8 +3,8 @@
 // each missing data file (and one for a read-only installation) with the window opening in the
 // state reached, and what a killed run left cleared before anything is read, off the window's
 // thread: the window saying so legibly in its middle, an interrupted update undone and told
-// once, a damaged journal told once, start-up going on, and a close meanwhile waiting for the
-// end.
+// once, a damaged journal told once, start-up going on, a close meanwhile waiting for the end,
+// and the quick-search box focused once the window is usable.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -460,4 +460,25 @@ TEST(FormStartup, ExitFromTheTrayDuringTheRollBackEndsTheProgramAfterIt) {
     ASSERT_FALSE(gaveUp) << "the program did not end";
     EXPECT_FALSE(form.Working());
     EXPECT_FALSE(inst.Exists("docs/new 0.doc"));
+}
+
+// The one-shot tick gives the quick-search box the focus. A tick that comes while the start-up
+// roll-back keeps the window disabled gives it once the window is usable.
+TEST(FormStartup, TheQuickSearchBoxGetsTheFocusOnceTheWindowIsUsable) {
+    for (const bool rollBack : {false, true}) {
+        SCOPED_TRACE(rollBack ? "after a roll-back" : "a plain start");
+        Installation inst;
+        inst.WriteMinimal();
+        NoCheckAtStart(inst);
+        if (rollBack) KilledUpdateIn(inst);
+        TForm1 form;
+        form.show();
+        ASSERT_EQ(form.Working(), rollBack);
+        form.Timer1Timer();  // the tick, before the roll-back's end has reached the window
+        EXPECT_FALSE(form.Timer1->isActive());
+        EXPECT_EQ(form.focusWidget() == form.Edit3, !rollBack);
+        ASSERT_TRUE(StartedUp(form));
+        EXPECT_TRUE(inst.dialogs.empty()) << inst.dialogs.front();
+        EXPECT_EQ(form.focusWidget(), form.Edit3);
+    }
 }
