@@ -18,8 +18,10 @@
 // the window's pages as a user meets them: after a skin change that resizes the window the
 // options page and the update panel fit it, the grip dragged far out keeps the window on the
 // screen, the chrome painted anew keeps the page's one close button, and the pages cover
-// their area opaque, the story index beneath included. CTest runs it on a large and on a
-// small screen. Screenshots go to VB_SCREENSHOT_DIR as viewer-<view>.png.
+// their area opaque, the story index beneath included; a start that undoes an interrupted
+// update saying so in the middle of the window, also once the user closed it meanwhile. CTest
+// runs it on a large and on a small screen. Screenshots go to VB_SCREENSHOT_DIR as
+// viewer-<view>.png.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
@@ -51,6 +53,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "Chrome.h"
 #include "ClickLabel.h"
@@ -948,16 +951,87 @@ TEST(Screenshot, ThePagesCoverTheStoryIndex) {
     EXPECT_TRUE(window.inst.dialogs.empty()) << window.inst.dialogs.front();
 }
 
+namespace {
+
+// A documents update killed half-way through its moves into place, for the next start to undo.
+void KilledDocsUpdate(testsupport::Installation& inst) {
+    testsupport::WriteFile(inst.dir() / "docs.zip", "stands for the archive");
+    const auto extract = [](const std::filesystem::path&, const std::filesystem::path& folder) {
+        for (int i = 0; i < 20; ++i) testsupport::WriteFile(folder / ("docs/new " + std::to_string(i) + ".rtf"), "new");
+    };
+    ASSERT_TRUE(testsupport::UnpackKilledAt((inst.dir() / "docs.zip").string(), inst.dir(), 10, extract));
+}
+
+// Runs `meanwhile` when a window is about to learn that its start-up roll-back ended: on disk
+// it is over, on the screen it still runs, however fast it went.
+class BeforeTheRollBackEnds : public QObject {
+public:
+    explicit BeforeTheRollBackEnds(std::function<void(TForm1&)> meanwhile) : meanwhile_(std::move(meanwhile)) {
+        qApp->installEventFilter(this);
+    }
+    ~BeforeTheRollBackEnds() override { qApp->removeEventFilter(this); }
+    bool ran() const { return !meanwhile_; }
+
+protected:
+    // The roll-back's end reaches the window as a queued call, the first it gets.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (auto* form = qobject_cast<TForm1*>(watched); form && meanwhile_ && event->type() == QEvent::MetaCall)
+            std::exchange(meanwhile_, nullptr)(*form);
+        return false;
+    }
+
+private:
+    std::function<void(TForm1&)> meanwhile_;
+};
+
+// The roll-back's notice on the screen: in the middle of the window, its text drawn in dark
+// letters on its light ground, nothing over it.
+void ExpectRollBackNoticeLegible(const TForm1& form, const QImage& shot) {
+    ASSERT_NE(form.RollBackNotice, nullptr);
+    const QRect notice = OnScreen(form.RollBackNotice);
+    EXPECT_LE((notice.center() - OnScreen(&form).center()).manhattanLength(), 2) << "not in the middle";
+    EXPECT_TRUE(OnScreen(&form).contains(notice));
+    const QRect inside = notice.adjusted(4, 4, -4, -4);
+    const QColor ground = shot.pixelColor(inside.topLeft());
+    EXPECT_GT(ground.lightness(), 200) << "the notice's ground is " << ground.name().toStdString();
+    int dark = 0, left = inside.right(), right = inside.left();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (shot.pixelColor(x, y).lightness() < 60) {
+                ++dark;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_GT(dark, 300) << "hardly any dark letters in the notice";
+    EXPECT_GT(right - left, inside.width() / 2) << "the text does not run across the notice";
+}
+
+}  // namespace
+
+// A start that undoes an interrupted update says so in the middle of the window, legibly,
+// while the roll-back runs; a close asked for meanwhile is told and waits for its end.
+TEST(Screenshot, TheRollBackAtStartUpIsToldInTheMiddleOfTheWindow) {
+    BeforeTheRollBackEnds hold([](TForm1& form) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_TRUE(form.Working());
+        ExpectRollBackNoticeLegible(form, GrabScreen("rollback"));
+        EXPECT_FALSE(form.close());
+        EXPECT_TRUE(form.RollBackNotice->text().contains(QStringLiteral("the window closes as soon as it is done")));
+        ExpectRollBackNoticeLegible(form, GrabScreen("rollback-closing"));
+    });
+    SampleWindow window("Classic", {}, KilledDocsUpdate);
+    TForm1& form = *window.form;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Working(); }, 10000));
+    EXPECT_TRUE(hold.ran());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(std::filesystem::exists(window.inst.dir() / "docs/new 0.rtf"));
+    EXPECT_TRUE(window.inst.dialogs.empty()) << window.inst.dialogs.front();
+}
+
 // An update a kill cut off is undone at the next start, and the window's status line says so
 // in words in place of the base date, until the user's first key or click brings the date back.
 TEST(Screenshot, AnUndoneUpdateIsToldOnTheStatusLine) {
-    SampleWindow window("Classic", {}, [](testsupport::Installation& inst) {
-        testsupport::WriteFile(inst.dir() / "docs.zip", "stands for the archive");
-        const auto extract = [](const std::filesystem::path&, const std::filesystem::path& folder) {
-            for (int i = 0; i < 20; ++i) testsupport::WriteFile(folder / ("docs/new " + std::to_string(i) + ".rtf"), "new");
-        };
-        ASSERT_TRUE(testsupport::UnpackKilledAt((inst.dir() / "docs.zip").string(), inst.dir(), 10, extract));
-    });
+    SampleWindow window("Classic", {}, KilledDocsUpdate);
     TForm1& form = *window.form;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Working(); }, 10000));

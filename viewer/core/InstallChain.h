@@ -15,8 +15,6 @@ inline constexpr const char* kStatusUpdating = "Status: Updating the database. P
 inline constexpr const char* kStatusFirstOfTwo = "Status: Downloading 1st package of two";
 inline constexpr const char* kStatusSecondOfTwo = "Status: Downloading 2nd package of two";
 inline constexpr const char* kStatusProgram = "Update VantorBooks. Please wait";
-// While start-up puts back what an interrupted update moved into place.
-inline constexpr const char* kStatusUndoing = "Status: Undoing an interrupted update. Please wait";
 
 // The status line the starters of docs.zip and updatebase.zip set from the two update flags;
 // nothing when it stays as it is.

@@ -15,12 +15,14 @@
 #include "OptionsPanel.h"
 #include "PageCells.h"
 #include "SkinBitmaps.h"
+#include "StartupRollBack.h"
 #include "TDownLoader.h"
 #include "TitleBar.h"
 #include "UpdatePanel.h"
 #include "WindowLayout.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
+#include "unpack/RecoveryTask.h"
 #include "unpack/UnpackTask.h"
 
 namespace viewerui {
@@ -71,6 +73,13 @@ struct InstallSide {
     viewer::UpdatePanel UpdateOffer;  // what the accept button installs, once its text is here
     QImage PanelCapture;              // the window beneath a panel's title line, while it is painted
     std::unique_ptr<unpack::UnpackTask> unpackTask;  // the running unpack; waited for with the window
+};
+
+// The start-up roll-back's window side: the worker that puts an interrupted update back, and
+// what the window does meanwhile and after it.
+struct RollBackSide {
+    viewer::StartupRollBack flow;
+    std::unique_ptr<unpack::RecoveryTask> task;  // waited for with the window
 };
 
 // The page viewer's model beside StringGrid1.

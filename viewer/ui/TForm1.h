@@ -18,7 +18,6 @@
 #include "PanelFrame.h"
 #include "Panels.h"
 #include "platform/Shell.h"
-#include "unpack/RecoveryTask.h"
 
 class ChromeImage;
 class ClickLabel;
@@ -85,6 +84,7 @@ public:
     QAction* N81 = nullptr;               // "Exit"
     QAction* N08011 = nullptr;            // configuration reset
     QAction* N08021 = nullptr;            // defaults writer
+    QLabel* RollBackNotice = nullptr;     // in the middle of the window while start-up undoes an update
 
     // ---- The state of each concern, for reading ----
     const viewerui::StartupConfig& Config() const { return config_; }
@@ -156,7 +156,7 @@ public:
     // A download, an unpack or the start-up roll-back runs; nothing else of the update road
     // starts meanwhile.
     bool Working() const {
-        return downloads_.loader != nullptr || install_.unpackTask != nullptr || recoveryTask_ != nullptr;
+        return downloads_.loader != nullptr || install_.unpackTask != nullptr || rollBack_.task != nullptr;
     }
     // An installation is under way: one of its files is being fetched or unpacked.
     bool ChainRunning() const;
@@ -277,6 +277,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;  // waits for the start-up roll-back
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QStringList arguments_;
@@ -299,7 +301,9 @@ private:
     void StartRecovery();
     void RecoveryEnded(const unpack::Recovery& recovery);
     void ContinueStartup();
-    std::unique_ptr<unpack::RecoveryTask> recoveryTask_;  // waited for with the window
+    viewerui::RollBackSide rollBack_;
+    void showRollBackNotice();
+    void placeRollBackNotice();
     // A notice on the window's status line, in place of the base date until the user acts.
     void ShowStatusNotice(const std::string& notice);
     std::string statusNotice_;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,6 +18,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "Controls.h"
 #include "Dialogs.h"
@@ -27,6 +29,7 @@
 #include "QtBridge.h"
 #include "SkinFiles.h"
 #include "Startup.h"
+#include "StartupRollBack.h"
 #include "TForm1.h"
 #include "TDownLoader.h"
 #include "UpdateCheck.h"
@@ -91,32 +94,82 @@ void TForm1::FormCreate() {
 
 void TForm1::StartRecovery() {
     // The window answers and repaints meanwhile; its controls wait for the installation they
-    // show, which is read only afterwards.
+    // show, which is read only afterwards. The skin is part of that installation too, so the
+    // window keeps its design look until then.
     setEnabled(false);
-    Label12->setText(Q(viewer::kStatusUndoing));
-    Label12->adjustSize();
-    Label12->show();
+    rollBack_.flow.Begin();
+    showRollBackNotice();
     auto task = std::make_unique<unpack::RecoveryTask>(config_.ProgramDir);
     task->Start([this](const unpack::Recovery& recovery) {
         QMetaObject::invokeMethod(this, [this, recovery] { RecoveryEnded(recovery); }, Qt::QueuedConnection);
     });
-    recoveryTask_ = std::move(task);  // the completion, queued at the earliest, comes after this
+    rollBack_.task = std::move(task);  // the completion, queued at the earliest, comes after this
 }
 
 // What cannot be finished is told once, and start-up goes on with the installation as it is.
-// An update undone is told once too, after the start-up's own check has begun the log.
+// An update undone is told once too, after the start-up's own check has begun the log. A
+// window closed meanwhile closes now, after telling what could not be finished.
 void TForm1::RecoveryEnded(const unpack::Recovery& recovery) {
-    recoveryTask_.reset();  // the worker has ended
+    rollBack_.task.reset();  // the worker has ended
+    const viewer::StartupRollBack::End end = rollBack_.flow.Ended();
+    delete std::exchange(RollBackNotice, nullptr);
     setEnabled(true);
-    Label12->hide();
-    Label12->setText(QStringLiteral("Status: Wait"));
     if (!recovery.problems.empty()) viewerui::ShowError(this, Q(recovery.Message()));
+    if (end.close) return N81Click();
     guarded([this] { ContinueStartup(); });
     if (const auto texts = viewer::RecoveryTexts(recovery.Notice())) {
         Label15->setText(Q(texts->status));
         ListBox11->addItem(Q(viewer::LogTimeNow() + texts->log));
         ShowStatusNotice(std::string(recovery.Notice()));
     }
+    if (end.focusSearch) Edit3->setFocus();
+}
+
+// The roll-back's notice, where the eye lands. The window is disabled meanwhile, so the notice
+// takes the colours of an enabled control to stay legible.
+void TForm1::showRollBackNotice() {
+    if (!RollBackNotice) {
+        RollBackNotice = new QLabel(this);
+        RollBackNotice->setObjectName(QStringLiteral("RollBackNotice"));
+        RollBackNotice->setAlignment(Qt::AlignCenter);
+        RollBackNotice->setWordWrap(true);
+        RollBackNotice->setFrameShape(QFrame::Box);
+        RollBackNotice->setMargin(18);
+        QFont large = font();
+        large.setPointSize(12);
+        RollBackNotice->setFont(large);
+        QPalette p = RollBackNotice->palette();
+        p.setColor(QPalette::Window, p.color(QPalette::Active, QPalette::Base));
+        for (const auto role : {QPalette::Window, QPalette::WindowText})
+            p.setColor(QPalette::Disabled, role, p.color(QPalette::Active, role));
+        RollBackNotice->setPalette(p);
+        RollBackNotice->setAutoFillBackground(true);
+    }
+    RollBackNotice->setText(Q(std::string(rollBack_.flow.Text())));
+    placeRollBackNotice();
+    RollBackNotice->show();
+}
+
+void TForm1::placeRollBackNotice() {
+    if (!RollBackNotice) return;
+    const int width = viewer::kRollBackNoticeWidth;
+    const viewer::Box b =
+        viewer::RollBackNoticeBox({this->width(), height()}, {width, RollBackNotice->heightForWidth(width)});
+    RollBackNotice->setGeometry(b.left, b.top, b.width, b.height);
+    RollBackNotice->raise();
+}
+
+// A roll-back is never cut off half-way: a close asked for meanwhile waits for its end, and the
+// window says so.
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (rollBack_.flow.MayClose()) return QWidget::closeEvent(event);
+    event->ignore();
+    showRollBackNotice();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeRollBackNotice();
 }
 
 // The skinned window paints its status line; the design look has none, so the status label
@@ -217,15 +270,15 @@ void TForm1::N08011Click() {
 
 void TForm1::N81Click() {
     const bool hidden = isHidden();
-    close();
+    if (!close()) return;  // the start-up roll-back keeps the window until it ends
     // A window in the tray is no longer the last one shown, so closing it does not end the
     // program by itself.
     if (hidden) QCoreApplication::quit();
 }
 
 void TForm1::Timer1Timer() {
-    Edit3->setFocus();
     Timer1->stop();
+    if (rollBack_.flow.FocusOnTick()) Edit3->setFocus();
 }
 
 // With the screen-capture backgrounds on, an activation repaints the chrome so its title line

@@ -2,18 +2,24 @@
 // write and read, the automatic-check boxes, the reset and its command, one clear error for
 // each missing data file (and one for a read-only installation) with the window opening in the
 // state reached, and what a killed run left cleared before anything is read, off the window's
-// thread: an interrupted update undone and told once, a damaged journal told once, start-up
-// going on.
+// thread: the window saying so legibly in its middle, an interrupted update undone and told
+// once, a damaged journal told once, start-up going on, a close meanwhile waiting for the end,
+// and the quick-search box focused once the window is usable.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
+#include <cstdlib>
+#include <functional>
 #include <map>
 
 #include "Installation.h"
@@ -31,6 +37,54 @@ namespace {
 // Start-up undoes what a killed run left off the window's thread; the rest of it follows.
 bool StartedUp(const TForm1& form) {
     return QTest::qWaitFor([&] { return !form.Working(); }, 10000);
+}
+
+// The roll-back's notice shows `text` in the middle of the window, its letters in the colour of
+// an enabled control although the window is disabled meanwhile.
+void ExpectRollBackNotice(const TForm1& form, const std::string& text) {
+    ASSERT_NE(form.RollBackNotice, nullptr);
+    QLabel& notice = *form.RollBackNotice;
+    EXPECT_TRUE(notice.isVisibleTo(&form));
+    EXPECT_FALSE(form.isEnabled());
+    EXPECT_EQ(notice.text().toStdString(), text);
+    const QPoint off = notice.geometry().center() - form.rect().center();
+    EXPECT_LE(off.manhattanLength(), 2) << "the notice is not in the middle of the window";
+    EXPECT_TRUE(form.rect().contains(notice.geometry()));
+    // The letters, clear of the frame: the darkest ink is the enabled text colour.
+    const QImage drawn = notice.grab().toImage();
+    const QColor ink = form.palette().color(QPalette::Active, QPalette::WindowText);
+    int darkest = 255 * 3;
+    QColor found;
+    for (int y = 4; y < drawn.height() - 4; ++y)
+        for (int x = 4; x < drawn.width() - 4; ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            const int sum = c.red() + c.green() + c.blue();
+            if (sum < darkest) {
+                darkest = sum;
+                found = c;
+            }
+        }
+    EXPECT_LE(std::abs(found.lightness() - ink.lightness()), 40)
+        << "the notice's text is drawn in " << found.name().toStdString() << ", not in "
+        << ink.name().toStdString();
+}
+
+// No automatic check at start-up: no download to wait for.
+void NoCheckAtStart(Installation& inst) {
+    inst.Write("options.ini",
+               "[Update]\r\nAutomatically check for updates of the database=0\r\n"
+               "Automatically check for program updates=0\r\n");
+}
+
+// An installation whose last update was killed half-way.
+void KilledUpdateIn(Installation& inst) {
+    inst.Write("docs/a.doc", "old a");
+    inst.Write("docs.zip", "stands for the archive");
+    const auto extract = [](const std::filesystem::path&, const std::filesystem::path& folder) {
+        testsupport::WriteFile(folder / "docs/a.doc", "new a");
+        for (int i = 0; i < 30; ++i) testsupport::WriteFile(folder / ("docs/new " + std::to_string(i) + ".doc"), "new");
+    };
+    ASSERT_TRUE(testsupport::UnpackKilledAt((inst.dir() / "docs.zip").string(), inst.dir(), 20, extract));
 }
 
 std::string Reg(const char* name) {
@@ -216,9 +270,7 @@ TEST(FormStartup, ResetSwitchIsAcceptedAndDefaultsAreWritten) {
 TEST(FormStartup, WhatAKilledRunLeftIsClearedFirst) {
     Installation inst;
     inst.WriteMinimal();
-    inst.Write("options.ini",
-               "[Update]\r\nAutomatically check for updates of the database=0\r\n"
-               "Automatically check for program updates=0\r\n");
+    NoCheckAtStart(inst);
     // A killed unpack's scratch folder, and partial downloads of a killed transfer.
     testsupport::WriteFile(inst.dir() / ".unpack-4242-0/new/docs/a.doc", "half extracted");
     testsupport::WriteFile(inst.dir() / ".docs.zip.part-0123456789ab", "half downloaded");
@@ -274,9 +326,7 @@ TEST(FormStartup, ADamagedJournalOfAKilledRunIsToldOnceAndStartUpGoesOn) {
 TEST(FormStartup, AnInterruptedUpdateIsUndoneBeforeAnythingIsReadAndToldOnce) {
     Installation inst;
     inst.WriteMinimal();
-    inst.Write("options.ini",
-               "[Update]\r\nAutomatically check for updates of the database=0\r\n"
-               "Automatically check for program updates=0\r\n");
+    NoCheckAtStart(inst);
     inst.Write("docs/a.doc", "old a");
     inst.Write("docs.zip", "stands for the archive");
     // The update replaces the categories, so a start-up that read them before the roll-back
@@ -290,14 +340,14 @@ TEST(FormStartup, AnInterruptedUpdateIsUndoneBeforeAnythingIsReadAndToldOnce) {
     ASSERT_TRUE(testsupport::UnpackKilledAt((inst.dir() / "docs.zip").string(), inst.dir(), 40, extract));
 
     TForm1 form;
-    // The roll-back runs on its own thread; the window says so and has read nothing yet.
+    // The roll-back runs on its own thread; the window says so, legibly in its middle, and has
+    // read nothing yet.
     EXPECT_TRUE(form.Working());
-    EXPECT_TRUE(form.Label12->isVisibleTo(&form));
-    EXPECT_EQ(form.Label12->text().toStdString(), "Status: Undoing an interrupted update. Please wait");
+    ExpectRollBackNotice(form, "Undoing an interrupted update. Please wait.");
     EXPECT_EQ(form.ListBox8->count(), 0);
     ASSERT_TRUE(StartedUp(form));
     EXPECT_TRUE(inst.dialogs.empty()) << inst.dialogs.front();
-    EXPECT_FALSE(form.Label12->isVisibleTo(&form));
+    EXPECT_EQ(form.RollBackNotice, nullptr);
     EXPECT_EQ(inst.Read("lang.txt"), lang);
     EXPECT_EQ(inst.Read("docs/a.doc"), "old a");
     EXPECT_FALSE(inst.Exists("docs/new 0.doc"));
@@ -339,4 +389,96 @@ TEST(FormStartup, AReadOnlyInstallationIsToldOnce) {
     EXPECT_TRUE(form.CheckBox2->isChecked());
     EXPECT_EQ(form.Config().BaseMonthName, "August");
     EXPECT_EQ(inst.Read("options.ini"), options);
+}
+
+// A roll-back is never cut off: a window closed while it runs stays, says it closes when the
+// roll-back is done, and then closes, after telling what could not be finished.
+TEST(FormStartup, AWindowClosedDuringTheRollBackClosesWhenItEnds) {
+    const struct {
+        const char* name;
+        bool damaged;  // the killed run's journal is damaged: nothing to undo, a problem to tell
+        std::function<bool(TForm1&)> close;
+    } cases[] = {
+        {"closed by the window system", false, [](TForm1& form) { return form.close(); }},
+        {"Exit of the window menu", true, [](TForm1& form) {
+             form.N81->trigger();
+             return !form.isVisible();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation inst;
+        inst.WriteMinimal();
+        NoCheckAtStart(inst);
+        KilledUpdateIn(inst);
+        std::filesystem::path journal;
+        for (const auto& e : std::filesystem::directory_iterator(inst.dir()))
+            if (e.path().filename().string().starts_with(".unpack-")) journal = e.path() / "journal";
+        ASSERT_TRUE(std::filesystem::exists(journal));
+        if (c.damaged) testsupport::WriteFile(journal, "garbage");
+        TForm1 form;
+        form.show();
+        ASSERT_TRUE(form.Working());
+        EXPECT_FALSE(c.close(form));
+        EXPECT_TRUE(form.isVisible());
+        ExpectRollBackNotice(form,
+                             "Undoing an interrupted update. It cannot be cut off half-way: the window closes as soon "
+                             "as it is done.");
+        ASSERT_TRUE(StartedUp(form));
+        EXPECT_FALSE(form.isVisible());
+        if (c.damaged) {
+            ASSERT_EQ(inst.dialogs.size(), 1u);
+            EXPECT_NE(inst.dialogs[0].find("\"" + journal.string() + "\" is damaged"), std::string::npos)
+                << inst.dialogs[0];
+        } else {
+            EXPECT_TRUE(inst.dialogs.empty()) << inst.dialogs.front();
+            EXPECT_EQ(inst.Read("docs/a.doc"), "old a");
+            EXPECT_FALSE(inst.Exists("docs/new 0.doc"));
+        }
+        // The window went without the rest of start-up: no catalog read, no check started.
+        EXPECT_EQ(form.ListBox8->count(), 0);
+        EXPECT_FALSE(form.Working());
+    }
+}
+
+// Exit from the tray while the window is hidden there ends the program only once the roll-back
+// is done: the program's end would otherwise cut it off unseen.
+TEST(FormStartup, ExitFromTheTrayDuringTheRollBackEndsTheProgramAfterIt) {
+    Installation inst;
+    inst.WriteMinimal();
+    NoCheckAtStart(inst);
+    KilledUpdateIn(inst);
+    TForm1 form;  // never shown, as in the tray
+    ASSERT_TRUE(form.Working());
+    bool gaveUp = false;
+    QTimer::singleShot(0, &form, [&] { form.N81->trigger(); });
+    QTimer::singleShot(10000, qApp, [&] {
+        gaveUp = true;
+        QCoreApplication::quit();
+    });
+    QApplication::exec();  // until the program ends
+    ASSERT_FALSE(gaveUp) << "the program did not end";
+    EXPECT_FALSE(form.Working());
+    EXPECT_FALSE(inst.Exists("docs/new 0.doc"));
+}
+
+// The one-shot tick gives the quick-search box the focus. A tick that comes while the start-up
+// roll-back keeps the window disabled gives it once the window is usable.
+TEST(FormStartup, TheQuickSearchBoxGetsTheFocusOnceTheWindowIsUsable) {
+    for (const bool rollBack : {false, true}) {
+        SCOPED_TRACE(rollBack ? "after a roll-back" : "a plain start");
+        Installation inst;
+        inst.WriteMinimal();
+        NoCheckAtStart(inst);
+        if (rollBack) KilledUpdateIn(inst);
+        TForm1 form;
+        form.show();
+        ASSERT_EQ(form.Working(), rollBack);
+        form.Timer1Timer();  // the tick, before the roll-back's end has reached the window
+        EXPECT_FALSE(form.Timer1->isActive());
+        EXPECT_EQ(form.focusWidget() == form.Edit3, !rollBack);
+        ASSERT_TRUE(StartedUp(form));
+        EXPECT_TRUE(inst.dialogs.empty()) << inst.dialogs.front();
+        EXPECT_EQ(form.focusWidget(), form.Edit3);
+    }
 }
