@@ -27,7 +27,9 @@ std::string ReadLineOf(const std::filesystem::path& file, size_t index) {
 RegistryStepResult RunRegistryStep(platform::RegIniFile& regIni, const std::string& currentDir) {
     const std::string name = kProgramName;
     RegistryStepResult result;
-    if (regIni.KeyExists(name) &&
+    // A key without "Path" names no installation, whatever else it holds: it is written again
+    // rather than taken to mean a folder the program was never in.
+    if (regIni.KeyExists(name) && regIni.ValueExists(name, "Path") &&
         platform::FileExists(regIni.ReadString(name, "Full path", "C:\\" + name + "\\" + name))) {
         result.programDir = regIni.ReadString(name, "Path", "C:") + "\\";
         if (regIni.ReadString(name, "Version", "0.0") != kProgramVersion)
