@@ -89,7 +89,12 @@ private:
 
 }  // namespace
 
-std::optional<int32_t> ParseInt32(std::string_view text) {
+std::optional<int32_t> ParseInt32(std::string_view text, bool* outOfRange) {
+    if (outOfRange) *outOfRange = false;
+    const auto outside = [outOfRange]() -> std::optional<int32_t> {
+        if (outOfRange) *outOfRange = true;
+        return std::nullopt;
+    };
     text = Trim(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
@@ -107,18 +112,20 @@ std::optional<int32_t> ParseInt32(std::string_view text) {
     if (text.empty()) return std::nullopt;
     uint64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (end != text.data() + text.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) return outside();
+    if (ec != std::errc()) return std::nullopt;
     if (base == 16) {
         // Hex texts are bit patterns: $FFFFFFFF is -1.
-        if (value > 0xFFFFFFFFull) return std::nullopt;
+        if (value > 0xFFFFFFFFull) return outside();
         const auto bits = static_cast<int32_t>(static_cast<uint32_t>(value));
         return negative ? static_cast<int32_t>(0u - static_cast<uint32_t>(bits)) : bits;
     }
     if (negative) {
-        if (value > 2147483648ull) return std::nullopt;
+        if (value > 2147483648ull) return outside();
         return static_cast<int32_t>(-static_cast<int64_t>(value));
     }
-    if (value > 2147483647ull) return std::nullopt;
+    if (value > 2147483647ull) return outside();
     return static_cast<int32_t>(value);
 }
 

@@ -51,6 +51,22 @@ TEST(IniFile, IntegerParsing) {
         ini.WriteString("N", "v", c.text);
         EXPECT_EQ(ini.ReadInteger("N", "v", 99), c.expect);
     }
+    // An integer beyond 32 bits is told from a text that is no integer.
+    struct Why { const char* text; bool outOfRange; };
+    const Why whys[] = {
+        {"2147483648", true}, {"-2147483649", true}, {"$100000000", true}, {"0x1FFFFFFFF", true},
+        {"99999999999999999999999", true}, {"12abc", false}, {"99999999999999999999999x", false},
+        {"", false}, {"-", false}, {"$", false},
+    };
+    for (const auto& w : whys) {
+        SCOPED_TRACE(w.text);
+        bool outOfRange = !w.outOfRange;
+        EXPECT_FALSE(platform::ParseInt32(w.text, &outOfRange));
+        EXPECT_EQ(outOfRange, w.outOfRange);
+    }
+    bool outOfRange = true;
+    EXPECT_EQ(platform::ParseInt32("-2147483648", &outOfRange), INT32_MIN);
+    EXPECT_FALSE(outOfRange);
 }
 
 TEST(IniFile, WritesKeepTheRestAndReachTheDisk) {

@@ -21,8 +21,9 @@ namespace platform {
 enum class IniEncoding { Cp1251, Utf8 };
 
 // Integer text as the INI readers take it: optional sign, decimal, or hex after "$" or "0x";
-// nothing else, and nothing outside 32 bits.
-std::optional<int32_t> ParseInt32(std::string_view text);
+// nothing else, and nothing outside 32 bits. Where there is no value, `outOfRange` (when given)
+// tells an integer beyond 32 bits from a text that is no integer.
+std::optional<int32_t> ParseInt32(std::string_view text, bool* outOfRange = nullptr);
 
 class IniFile {
 public:
