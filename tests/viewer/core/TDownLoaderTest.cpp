@@ -2,8 +2,9 @@
 // transfers, a small scripted server: the body lands in the target (through redirects, into
 // new folders), any failure keeps the old target byte for byte and says why, a dead, silent
 // or trickling server, a body too large (announced or sent) and one compressed unasked fail
-// within their limits and say why, a stop request ends the worker, progress arrives as a
-// begin and coalesced counts, and a killed run's partial files go.
+// within their limits and say why, a certificate not trusted is said to be the update server's,
+// a stop request ends the worker, progress arrives as a begin and coalesced counts, and a
+// killed run's partial files go.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -357,21 +358,38 @@ TEST(TDownLoader, BodyOfUnannouncedLength) {
     EXPECT_EQ(progress.events.front(), std::make_pair(viewer::kProgressBegin, int64_t{-1}));
 }
 
-TEST(TDownLoader, HttpsVerifiesTheServerCertificate) {
+TEST(TDownLoader, HttpsVerifiesTheServerCertificateAndSaysWhoseItIs) {
     NginxServer nginx(true);
     nginx.Put("update.lasx", "over tls\r\n");
     const std::string url = nginx.tlsBase() + "/vncsoft/vantorbooks/update/update.lasx";
     TempDir dir;
     WriteFile(dir / "update.lasx", kOld);
 
-    // Not trusted by the system: refused, old file kept.
-    auto r = Fetch(url, dir / "update.lasx");
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(ReadFile(dir / "update.lasx"), kOld);
+    // Not trusted by the system, or trusted but not made out to the name asked for: refused,
+    // old file kept, and said to be the update server's certificate, the client's reason after.
+    DownloadSettings trustingWrongName = Quick();
+    trustingWrongName.caFile = nginx.caFile().string();
+    const std::string byName = "https://localhost:" + url.substr(url.rfind(':') + 1);
+    struct Case { const char* name; std::string url; DownloadSettings settings; const char* reason; };
+    const Case cases[] = {
+        {"self-signed", url, Quick(), "self"},
+        {"another name", byName, trustingWrongName, "localhost"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = Fetch(c.url, dir / "update.lasx", c.settings);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.failure, viewer::DownloadFailure::Untrusted);
+        EXPECT_TRUE(r.error.starts_with("The update server's certificate is not trusted (")) << r.error;
+        EXPECT_TRUE(r.error.ends_with(")")) << r.error;
+        EXPECT_TRUE(ContainsNoCase(r.error, c.reason)) << r.error;
+        EXPECT_EQ(DownloadCause(r), "the update server's certificate is not trusted");
+        EXPECT_EQ(ReadFile(dir / "update.lasx"), kOld);
+    }
 
     DownloadSettings trusting = Quick();
     trusting.caFile = nginx.caFile().string();
-    r = Fetch(url, dir / "update.lasx", trusting);
+    const auto r = Fetch(url, dir / "update.lasx", trusting);
     EXPECT_TRUE(r.ok) << r.error;
     EXPECT_EQ(ReadFile(dir / "update.lasx"), "over tls\r\n");
 }
