@@ -3,8 +3,8 @@
 // new folders), any failure keeps the old target byte for byte and says why, a dead, silent
 // or trickling server, a body too large (announced or sent) and one compressed unasked fail
 // within their limits and say why, a certificate not trusted is said to be the update server's,
-// a stop request ends the worker, progress arrives as a begin and coalesced counts, and a
-// killed run's partial files go.
+// a stop request ends the worker, progress arrives as a begin and coalesced counts, a killed
+// run's partial files go, and each way a download ends has its few words for the status line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -164,6 +164,42 @@ TEST(TDownLoader, FailedTransferKeepsTheOldFile) {
     TempDir dir;
     EXPECT_FALSE(Fetch(cut.url("/docs.zip"), dir / "docs.zip").ok);
     EXPECT_TRUE(FolderEntries(dir.path()).empty());
+}
+
+// The status line's few words for each way a download ends. A failure of no known kind keeps the
+// client's own text, so it is never told as nothing.
+TEST(DownloadCause, EachEndInAFewWords) {
+    using F = viewer::DownloadFailure;
+    const auto ended = [](F failure, bool ok, std::string error, int64_t bytes = 0, int64_t announced = -1) {
+        DownloadResult r;
+        r.failure = failure;
+        r.ok = ok;
+        r.error = std::move(error);
+        r.httpStatus = failure == F::HttpStatus ? 503 : 0;
+        r.bytes = bytes;
+        r.announced = announced;
+        return r;
+    };
+    struct Case { const char* name; DownloadResult r; const char* cause; };
+    const Case cases[] = {
+        {"done", ended(F::None, true, ""), ""},
+        {"failed without a kind", ended(F::None, false, "Unexpected end of the transfer"), "Unexpected end of the transfer"},
+        {"client", ended(F::Client, false, "Unsupported protocol"), "Unsupported protocol"},
+        {"local file", ended(F::LocalFile, false, "Cannot write"), "the file could not be saved"},
+        {"no connection", ended(F::NoConnection, false, "x"), "no connection to the update server"},
+        {"untrusted", ended(F::Untrusted, false, "x"), "the update server's certificate is not trusted"},
+        {"status", ended(F::HttpStatus, false, "x"), "the server answered 503"},
+        {"stalled", ended(F::Stalled, false, "x"), "the server stopped sending"},
+        {"cut with a size", ended(F::Cut, false, "x", 50, 200), "the transfer broke off at 25%"},
+        {"cut without one", ended(F::Cut, false, "x", 50), "the transfer broke off"},
+        {"too large", ended(F::TooLarge, false, "x"), "the file is larger than allowed"},
+        {"rejected", ended(F::Rejected, false, "x"), "the server sent something else"},
+        {"stopped", ended(F::Stopped, false, "x"), "the download was stopped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DownloadCause(c.r), c.cause);
+    }
 }
 
 TEST(TDownLoader, LimitsOfSizeSpeedAndContentKeepTheOldFile) {

@@ -214,6 +214,21 @@ TEST(UpdateServer, GaugeShowsLargeFilesScaledWithinItsRange) {
         SCOPED_TRACE(v.bytes);
         EXPECT_EQ(GaugeValue(v.bytes, v.shift, v.maximum), v.value);
     }
+    // From the announced size to the gauge: a file of 3 GiB half received shows half.
+    struct Progress { int64_t size, received; int maximum, value; };
+    constexpr int64_t kGiB = int64_t{1} << 30;
+    const Progress progress[] = {
+        {3 * kGiB, 3 * kGiB / 2, static_cast<int>(3 * kGiB / 2), static_cast<int>(3 * kGiB / 4)},
+        {1000, 500, 1000, 500},
+        {kMax, kMax, INT_MAX, INT_MAX},
+        {int64_t{1} << 40, int64_t{1} << 39, 1 << 30, 1 << 29},
+    };
+    for (const Progress& p : progress) {
+        SCOPED_TRACE(p.size);
+        const GaugeScale scale = GaugeScaleFor(p.size);
+        EXPECT_EQ(scale.maximum, p.maximum);
+        EXPECT_EQ(GaugeValue(p.received, scale.shift, scale.maximum), p.value);
+    }
 }
 
 TEST(UpdateCheck, OnlyAnUpdateInformationFileMayReplaceTheLocalOne) {
