@@ -1,10 +1,16 @@
 #include "platform/IniFile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 
 #include "platform/CodePage.h"
 #include "platform/FileError.h"
+#include "platform/SafeFile.h"
 #include "platform/TextFile.h"
 #include "platform/Unicode.h"
 
@@ -41,9 +47,54 @@ bool SplitKey(std::string_view line, std::string_view& key, std::string_view& va
     return true;
 }
 
+// The writers' lock on an INI file, held for one read-change-write. It is taken on the file the
+// name stands for at that moment; since every write replaces the file by another, a writer that
+// waited on the one just replaced takes the lock again on its successor, and so always reads
+// what the last writer wrote. Readers need no lock: they see the old file or the new one.
+class WriterLock {
+public:
+    explicit WriterLock(const std::filesystem::path& path) {
+        for (;;) {
+            // Made when missing, so that two first writers lock one and the same file.
+            fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+            if (fd_ < 0) {
+                const int err = errno;
+                struct stat st;
+                throw ::stat(path.c_str(), &st) == 0 ? FileError::Open(path, err) : FileError::Create(path, err);
+            }
+            // A file system without locks still gets the write, as safe as it was without one.
+            while (::flock(fd_, LOCK_EX) != 0)
+                if (errno != EINTR) return;
+            struct stat locked, named;
+            if (::fstat(fd_, &locked) == 0 && ::stat(path.c_str(), &named) == 0 && named.st_dev == locked.st_dev &&
+                named.st_ino == locked.st_ino)
+                return;
+            ::close(fd_);  // replaced (or removed) while we waited
+        }
+    }
+    ~WriterLock() { ::close(fd_); }
+    WriterLock(const WriterLock&) = delete;
+    WriterLock& operator=(const WriterLock&) = delete;
+
+    // The locked file's bytes as they are now.
+    std::string Contents(const std::filesystem::path& path) const {
+        std::string bytes;
+        if (const int err = ReadAll(fd_, bytes)) throw FileError::Open(path, err);
+        return bytes;
+    }
+
+private:
+    int fd_ = -1;
+};
+
 }  // namespace
 
-std::optional<int32_t> ParseInt32(std::string_view text) {
+std::optional<int32_t> ParseInt32(std::string_view text, bool* outOfRange) {
+    if (outOfRange) *outOfRange = false;
+    const auto outside = [outOfRange]() -> std::optional<int32_t> {
+        if (outOfRange) *outOfRange = true;
+        return std::nullopt;
+    };
     text = Trim(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
@@ -61,23 +112,33 @@ std::optional<int32_t> ParseInt32(std::string_view text) {
     if (text.empty()) return std::nullopt;
     uint64_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (end != text.data() + text.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) return outside();
+    if (ec != std::errc()) return std::nullopt;
     if (base == 16) {
         // Hex texts are bit patterns: $FFFFFFFF is -1.
-        if (value > 0xFFFFFFFFull) return std::nullopt;
+        if (value > 0xFFFFFFFFull) return outside();
         const auto bits = static_cast<int32_t>(static_cast<uint32_t>(value));
         return negative ? static_cast<int32_t>(0u - static_cast<uint32_t>(bits)) : bits;
     }
     if (negative) {
-        if (value > 2147483648ull) return std::nullopt;
+        if (value > 2147483648ull) return outside();
         return static_cast<int32_t>(-static_cast<int64_t>(value));
     }
-    if (value > 2147483647ull) return std::nullopt;
+    if (value > 2147483647ull) return outside();
     return static_cast<int32_t>(value);
 }
 
 IniFile::IniFile(std::filesystem::path path, IniEncoding encoding)
     : path_(std::move(path)), encoding_(encoding) {}
+
+std::vector<std::string> IniFile::Decode(std::string bytes) const {
+    if (encoding_ == IniEncoding::Utf8 && bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+    std::vector<std::string> lines = SplitLines(bytes);
+    if (encoding_ == IniEncoding::Cp1251)
+        for (auto& line : lines) line = BytesToUtf8(line, CodePage::Cp1251);
+    return lines;
+}
 
 void IniFile::Refresh() const {
     const FileStamp now = FileStamp::Of(path_);
@@ -90,13 +151,21 @@ void IniFile::Refresh() const {
         } catch (const FileError&) {
             bytes.clear();  // an unreadable file reads as empty, like a missing one
         }
-        if (encoding_ == IniEncoding::Utf8 && bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
-        lines_ = SplitLines(bytes);
-        if (encoding_ == IniEncoding::Cp1251)
-            for (auto& line : lines_) line = BytesToUtf8(line, CodePage::Cp1251);
+        lines_ = Decode(std::move(bytes));
     }
     stamp_ = now;
     loaded_ = true;
+}
+
+// The change is made to what the file holds under the lock, never to what this object read
+// earlier: another process may have written since.
+template <class Change>
+void IniFile::Update(Change change) {
+    const WriterLock lock(path_);
+    std::vector<std::string> lines = Decode(lock.Contents(path_));
+    loaded_ = false;
+    if (!change(lines)) return;
+    Store(std::move(lines));
 }
 
 int IniFile::FindSection(const std::vector<std::string>& lines, std::string_view section) {
@@ -164,18 +233,18 @@ void IniFile::Store(std::vector<std::string> lines) {
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    Refresh();
-    std::vector<std::string> lines = lines_;
-    SetValue(lines, section, key, value);
-    Store(std::move(lines));
+    Update([&](std::vector<std::string>& lines) {
+        SetValue(lines, section, key, value);
+        return true;
+    });
 }
 
 void IniFile::WriteIntegers(std::string_view section,
                             std::initializer_list<std::pair<std::string_view, int32_t>> values) {
-    Refresh();
-    std::vector<std::string> lines = lines_;
-    for (const auto& [key, value] : values) SetValue(lines, section, key, std::to_string(value));
-    Store(std::move(lines));
+    Update([&](std::vector<std::string>& lines) {
+        for (const auto& [key, value] : values) SetValue(lines, section, key, std::to_string(value));
+        return true;
+    });
 }
 
 void IniFile::SetValue(std::vector<std::string>& lines, std::string_view section, std::string_view key,
@@ -204,10 +273,12 @@ void IniFile::WriteInteger(std::string_view section, std::string_view key, int32
 void IniFile::CreateSection(std::string_view section) {
     Refresh();
     if (FindSection(section) >= 0) return;
-    std::vector<std::string> lines = lines_;
-    if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
-    lines.push_back("[" + std::string(Trim(section)) + "]");
-    Store(std::move(lines));
+    Update([&](std::vector<std::string>& lines) {
+        if (FindSection(lines, section) >= 0) return false;  // made meanwhile by another process
+        if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
+        lines.push_back("[" + std::string(Trim(section)) + "]");
+        return true;
+    });
 }
 
 }  // namespace platform

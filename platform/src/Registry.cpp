@@ -87,9 +87,15 @@ bool RegIniFile::OpenKey(std::string_view key, bool canCreate) { return reg_.Ope
 
 bool RegIniFile::KeyExists(std::string_view key) const { return reg_.KeyExists(key); }
 
-std::string RegIniFile::ReadString(std::string_view section, std::string_view ident, std::string_view def) const {
+bool RegIniFile::ValueExists(std::string_view section, std::string_view ident) const {
     Registry sub = reg_;
-    if (!sub.OpenKey(section, false) || !sub.ValueExists(ident)) return std::string(def);
+    return sub.OpenKey(section, false) && sub.ValueExists(ident);
+}
+
+std::string RegIniFile::ReadString(std::string_view section, std::string_view ident, std::string_view def) const {
+    if (!ValueExists(section, ident)) return std::string(def);
+    Registry sub = reg_;
+    sub.OpenKey(section, false);
     return sub.ReadString(ident);
 }
 

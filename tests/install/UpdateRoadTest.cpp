@@ -7,7 +7,8 @@
 // unpacks it and starts the new viewer (a small program of ours that leaves a mark) and ends. A
 // truncated or damaged archive changes no installed file and hands nothing over, and without
 // the updater the viewer stays open. The updates tests/update-server/ serves for the walk by
-// hand install under the names they carry.
+// hand install under the names they carry, and that walk ends with nothing more offered once
+// the viewer it brings runs.
 //
 // Each case runs once with the unzip tool behind the unpack seam (in this process and in the
 // updater built for tests), and once with the archive library's own extraction in both
@@ -20,11 +21,15 @@
 #include <QListWidget>
 #include <QTest>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -36,8 +41,13 @@
 #include "NginxServer.h"
 #include "TForm1.h"
 #include "TImagePlus.h"
+#include "Identity.h"
+#include "UpdateCheck.h"
 #include "UpdateInfo.h"
 #include "platform/CodePage.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
+#include "platform/TextFile.h"
 #include "ZipTool.h"
 #include "unpack/UnpackArchive.h"
 
@@ -156,6 +166,16 @@ protected:
         ASSERT_TRUE(form.Chain().DocsUpdateAvailable());
         ASSERT_TRUE(form.Chain().BaseUpdateAvailable());
         AcceptThroughThePanel(form, form.Label6, whatsNew);
+    }
+
+    // The update folder tests/update-server/ serves for the walk by hand, with the programs the
+    // build lays out for it; returns the version that update.lasx offers.
+    std::string ServeTheServedUpdates() {
+        const std::string make = std::string(VB_SOURCE_DIR) + "/tests/update-server/make-updates.sh '" +
+                                 nginx.updateDir().string() + "' '" + VB_SERVED_DIR + "' >/dev/null";
+        EXPECT_EQ(std::system(make.c_str()), 0);
+        const std::string version = ReadFile(fs::path(VB_SOURCE_DIR) / "tests/update-server/served-version");
+        return version.substr(0, version.find('\n'));
     }
 
     std::vector<std::string> Requested() const {
@@ -309,9 +329,7 @@ TEST_P(UpdateRoad, NothingIsHandedOverWithoutAWholeArchiveAndAnUpdater) {
 // The walk the README describes, with the update folder tests/update-server/ serves: the data
 // update installs the files under the names they have in the archive, and nothing beside them.
 TEST_P(UpdateRoad, TheServedUpdatesInstallTheirOwnNames) {
-    const std::string make = std::string(VB_SOURCE_DIR) + "/tests/update-server/make-updates.sh '" +
-                             nginx.updateDir().string() + "' '" + VB_INSTALLATION_DIR + "' >/dev/null";
-    ASSERT_EQ(std::system(make.c_str()), 0);
+    ServeTheServedUpdates();
     const auto names = [&](const fs::path& dir) {
         std::vector<std::string> out;
         for (const auto& e : fs::recursive_directory_iterator(dir)) {
@@ -340,6 +358,71 @@ TEST_P(UpdateRoad, TheServedUpdatesInstallTheirOwnNames) {
     EXPECT_EQ(ReadFile(inst.dir() / "docs/Кольца Сатурна.rtf"), ReadFile(fs::path(VB_SAMPLE_DIR) / "docs/Последний рейс.rtf"));
     EXPECT_NE(inst.Read(book).find("Дополнено обновлением базы."), std::string::npos);
     EXPECT_EQ(ReadFile(inst.dir() / "update.lasx"), ReadFile(nginx.updateDir() / "update.lasx"));
+}
+
+// The same walk to its end: the served program update is handed to the updater, which starts the
+// viewer it brought. That viewer reports the version the server offers, so the check it makes
+// at start-up offers nothing more, and the walk does not begin again.
+TEST_P(UpdateRoad, TheServedWalkEndsWithNothingOffered) {
+    const std::string served = ServeTheServedUpdates();
+    ASSERT_NE(served, viewer::kProgramVersion);
+    {
+        TForm1 form;
+        InstallDataUpdate(form, "Новые рассказы и описания.");
+        ASSERT_TRUE(form.Panel3->isHidden()) << form.Label15->text().toStdString();
+    }
+    // The viewer the updater starts is the updater's child, and ours once the updater ends; it
+    // runs until it is ended, so it is ended here whatever the test found.
+    struct Adopted {
+        Adopted() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+        ~Adopted() {
+            for (pid_t pid : UpdaterChildren()) ::waitpid(pid, nullptr, 0);
+            for (pid_t pid : testsupport::ChildProcesses("VantorBooks")) {
+                ::kill(pid, SIGTERM);
+                ::waitpid(pid, nullptr, 0);
+            }
+            ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+        }
+    };
+    std::optional<Adopted> adopted(std::in_place);
+    const auto checks = [&] {
+        const auto lines = Requested();
+        return std::count(lines.begin(), lines.end(), "update.lasx HTTP/1.1 200");
+    };
+    long checksBefore = 0;
+    {
+        TForm1 form;
+        form.show();
+        ASSERT_TRUE(WaitForDownloads(form));
+        checksBefore = checks();
+        AcceptThroughThePanel(form, form.Label10, ("Версия " + served + ".").c_str());
+        EXPECT_FALSE(form.isVisible()) << form.Label15->text().toStdString();
+    }
+    std::set<pid_t> started;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !(started = testsupport::ChildProcesses("VantorBooks")).empty(); }, 30000))
+        << "the updater started no viewer";
+    // It registers the version it reports, then makes its check.
+    platform::RegIniFile reg("software");
+    reg.OpenKey("Vantor Company", false);
+    const auto registered = [&] { return reg.ReadString("VantorBooks", "Version", ""); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return registered() == served && checks() > checksBefore; }, 30000))
+        << registered();
+    adopted.reset();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(ReadFile(inst.dir() / "VantorBooks"), ReadFile(fs::path(VB_SERVED_DIR) / "VantorBooks"));
+
+    // What that check found, for the version it reported and the copies it compared.
+    viewer::UpdateCheckInput in;
+    in.serverLines = platform::LoadLines(inst.dir() / "update_temp.lasx");
+    in.localLines = platform::LoadLines(inst.dir() / "update.lasx");
+    in.checkBase = in.checkProgram = true;
+    in.docsFolderExists = platform::DirectoryExists(inst.dir().string() + "\\Docs");
+    in.programVersion = registered();
+    const auto outcome = viewer::RunUpdateCheck(in);
+    EXPECT_FALSE(outcome.failed()) << outcome.failure;
+    EXPECT_FALSE(outcome.showBaseNotice);
+    EXPECT_FALSE(outcome.showProgramNotice);
+    EXPECT_EQ(outcome.logTexts, std::vector<std::string>{viewer::kLogNothing});
 }
 
 INSTANTIATE_TEST_SUITE_P(Injected, UpdateRoad, testing::Values(Extraction::UnzipTool), ParamName);

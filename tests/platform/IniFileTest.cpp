@@ -1,8 +1,12 @@
 // Guards the INI rules the options and skin files rely on: names without case, keys with
 // spaces, trimmed and quoted values, integers that fall back to the default, writes that
-// keep the rest of the file and land on disk at once in code page 1251.
+// keep the rest of the file and land on disk at once in code page 1251, and processes writing
+// one file at once losing none of each other's values.
 #include <gtest/gtest.h>
 
+#include <iterator>
+
+#include "ProcessesAtOnce.h"
 #include "TempDir.h"
 #include "platform/IniFile.h"
 
@@ -47,6 +51,22 @@ TEST(IniFile, IntegerParsing) {
         ini.WriteString("N", "v", c.text);
         EXPECT_EQ(ini.ReadInteger("N", "v", 99), c.expect);
     }
+    // An integer beyond 32 bits is told from a text that is no integer.
+    struct Why { const char* text; bool outOfRange; };
+    const Why whys[] = {
+        {"2147483648", true}, {"-2147483649", true}, {"$100000000", true}, {"0x1FFFFFFFF", true},
+        {"99999999999999999999999", true}, {"12abc", false}, {"99999999999999999999999x", false},
+        {"", false}, {"-", false}, {"$", false},
+    };
+    for (const auto& w : whys) {
+        SCOPED_TRACE(w.text);
+        bool outOfRange = !w.outOfRange;
+        EXPECT_FALSE(platform::ParseInt32(w.text, &outOfRange));
+        EXPECT_EQ(outOfRange, w.outOfRange);
+    }
+    bool outOfRange = true;
+    EXPECT_EQ(platform::ParseInt32("-2147483648", &outOfRange), INT32_MIN);
+    EXPECT_FALSE(outOfRange);
 }
 
 TEST(IniFile, WritesKeepTheRestAndReachTheDisk) {
@@ -89,4 +109,34 @@ TEST(IniFile, FirstOfDuplicateKeysWins) {
     EXPECT_EQ(ini.ReadString("s", "k", ""), "1");
     ini.WriteString("S", "k", "3");
     EXPECT_EQ(ReadFile(dir / "o.ini"), "[S]\r\nk=3\r\nK=2\r\n");
+}
+
+// Each process reads, changes and writes the whole file; without one lock around that, a process
+// that read before another's write puts the file back without the other's values.
+TEST(IniFile, ProcessesWritingAtOnceLoseNothing) {
+    constexpr int kProcesses = 8, kKeys = 5, kRounds = 10;
+    TempDir dir;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const auto file = dir / ("round" + std::to_string(round) + ".ini");
+        const int failed = testsupport::RunInProcessesAtOnce(kProcesses, [&](int p) {
+            IniFile ini(file);
+            for (int k = 0; k < kKeys; ++k) {
+                // A section of each process's own and one they all share.
+                ini.WriteString("P" + std::to_string(p), "k" + std::to_string(k), std::to_string(p * 100 + k));
+                ini.WriteInteger("Shared", "p" + std::to_string(p) + "k" + std::to_string(k), k);
+            }
+        });
+        ASSERT_EQ(failed, 0);
+        IniFile ini(file);
+        int missing = 0;
+        for (int p = 0; p < kProcesses; ++p)
+            for (int k = 0; k < kKeys; ++k) {
+                missing += ini.ReadString("P" + std::to_string(p), "k" + std::to_string(k), "") != std::to_string(p * 100 + k);
+                missing += ini.ReadInteger("Shared", "p" + std::to_string(p) + "k" + std::to_string(k), -1) != k;
+            }
+        ASSERT_EQ(missing, 0);
+        // Nothing but the file itself is left beside it.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), round + 1);
+    }
 }

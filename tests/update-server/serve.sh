@@ -5,16 +5,17 @@
 #   VANTORBOOKS_UPDATE_SERVER=http://127.0.0.1:PORT ./scripts/run.sh
 #
 # It serves what make-updates.sh makes: an update.lasx with greater document and database
-# counters than the sample's and the version 1.43, docs.zip and updatebase.zip with sample-like
-# data, updatevnbooks.zip with the programs of build/installation (build first). Everything
-# lives in a scratch folder that is removed when the server stops.
+# counters than the sample's and the version in served-version, docs.zip and updatebase.zip with
+# sample-like data, updatevnbooks.zip with the programs of build/served, whose viewer reports that
+# version (build first). Everything lives in a scratch folder that is removed when the server
+# stops.
 set -e
 here="$(cd "$(dirname "$0")/../.." && pwd)"
 port="${1:-8080}"
 for tool in nginx 7z iconv; do
   command -v "$tool" >/dev/null 2>&1 || [ -x "/usr/sbin/$tool" ] || { echo "$tool is missing (scripts/install-deps.sh)"; exit 1; }
 done
-programs="$here/build/installation"
+programs="$here/build/served"
 [ -x "$programs/VantorBooks" ] && [ -x "$programs/autoupdatevnbooks/VantorBooksUpdate" ] ||
   { echo "build the programs first (scripts/build.sh)"; exit 1; }
 

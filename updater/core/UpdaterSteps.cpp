@@ -1,10 +1,26 @@
 #include "UpdaterSteps.h"
 
+#include <sys/stat.h>
+
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "unpack/UnpackArchive.h"
 
 namespace updater {
+namespace {
+
+// A program that an update brought new carries no execute permission when its archive was made
+// on Windows, where there is none (a replaced one keeps its own). Whoever may read it may now run
+// it. Where that cannot be done, the start says why.
+void MakeExecutable(const std::filesystem::path& program) {
+    struct stat st;
+    if (::stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    const mode_t mode = st.st_mode & 07777;
+    const mode_t runnable = mode | ((mode & 0444) >> 2);
+    if (runnable != mode) ::chmod(program.c_str(), runnable);
+}
+
+}  // namespace
 
 InstallLookup FindInstallDir(const platform::RegIniFile& regIni) {
     InstallLookup lookup;
@@ -43,8 +59,10 @@ RestartResult RestartViewer(const std::string& installDir) {
     }
     // An empty installation directory leaves the current directory as it is.
     const std::filesystem::path dir = installDir.empty() ? std::filesystem::path() : platform::ResolvePath(installDir);
-    result.step = platform::StartProgram(platform::ResolvePath(viewer), dir, &result.error) ? RestartStep::Started
-                                                                                            : RestartStep::NotStarted;
+    const std::filesystem::path program = platform::ResolvePath(viewer);
+    MakeExecutable(program);
+    result.step =
+        platform::StartProgram(program, dir, &result.error) ? RestartStep::Started : RestartStep::NotStarted;
     return result;
 }
 

@@ -36,7 +36,7 @@ inline constexpr int kUnpackAttempts = 3;
 // The error shown when the unpack is given up.
 std::string GivenUpText(const std::string& error);
 
-// Starts the viewer from the installation directory.
+// Starts the viewer from the installation directory, made executable first.
 enum class RestartStep {
     NoViewer,    // no program file: the updater ends
     Wait,        // a module named "CALC" is loaded: try again later

@@ -7,6 +7,7 @@ std::string DownloadCause(const DownloadResult& r) {
         case DownloadFailure::None: return r.ok ? std::string() : r.error;
         case DownloadFailure::LocalFile: return "the file could not be saved";
         case DownloadFailure::NoConnection: return "no connection to the update server";
+        case DownloadFailure::Untrusted: return "the update server's certificate is not trusted";
         case DownloadFailure::HttpStatus: return "the server answered " + std::to_string(r.httpStatus);
         case DownloadFailure::Stalled: return "the server stopped sending";
         case DownloadFailure::Cut:

@@ -7,6 +7,10 @@ inline constexpr const char* kProgramName = "VantorBooks";
 inline constexpr const char* kProgramVersion = "1.42";
 inline constexpr const char* kProgramBuild = "x5";
 inline constexpr const char* kProgramDate = "August 19, 2018";
+// The version the program reports, kProgramVersion. It is defined alone in its own source file,
+// so that the copy of the viewer a test update server hands out as a program update can link
+// the version that server offers in its place.
+const char* ProgramVersion();
 inline constexpr const char* kWebsite = "http://vantorbooks.example.org/";
 // The author credit and the contact address that the program's own pages show.
 inline constexpr const char* kAuthorCredit = "Программа: Vantor Company, 2018";

@@ -27,18 +27,20 @@ std::string ReadLineOf(const std::filesystem::path& file, size_t index) {
 RegistryStepResult RunRegistryStep(platform::RegIniFile& regIni, const std::string& currentDir) {
     const std::string name = kProgramName;
     RegistryStepResult result;
-    if (regIni.KeyExists(name) &&
+    // A key without "Path" names no installation, whatever else it holds: it is written again
+    // rather than taken to mean a folder the program was never in.
+    if (regIni.KeyExists(name) && regIni.ValueExists(name, "Path") &&
         platform::FileExists(regIni.ReadString(name, "Full path", "C:\\" + name + "\\" + name))) {
         result.programDir = regIni.ReadString(name, "Path", "C:") + "\\";
-        if (regIni.ReadString(name, "Version", "0.0") != kProgramVersion)
-            regIni.WriteString(name, "Version", kProgramVersion);
+        if (regIni.ReadString(name, "Version", "0.0") != ProgramVersion())
+            regIni.WriteString(name, "Version", ProgramVersion());
         if (regIni.ReadString(name, "Build", "0") != kProgramBuild)
             regIni.WriteString(name, "Build", kProgramBuild);
         return result;
     }
 
     regIni.WriteString(name, "Name of the program", name);
-    regIni.WriteString(name, "Version", kProgramVersion);
+    regIni.WriteString(name, "Version", ProgramVersion());
     regIni.WriteString(name, "Build", kProgramBuild);
     regIni.WriteString(name, "Path", currentDir);
     regIni.WriteString(name, "Full path", (std::filesystem::path(currentDir) / kViewerExecutable).string());

@@ -20,11 +20,10 @@ const std::string& LineOf(const std::vector<std::string>& lines, size_t index, c
 // The same for a file read from disk (FileError when missing or short).
 std::string ReadLineOf(const std::filesystem::path& file, size_t index);
 
-// The registry step: when the program's key names an existing program file, the installation
-// is where the key says and only a changed version or build is written; otherwise the program
-// registers itself (eight values and the ".nodx" file type, in the registry and with the
-// desktop) for currentDir. Returns the new
-// installation directory ("Path" + "\").
+// The registry step: when the program's key names its folder and an existing program file, the
+// installation is where the key says and only a changed version or build is written; otherwise
+// the program registers itself (eight values and the ".nodx" file type, in the registry and with
+// the desktop) for currentDir. Returns the new installation directory ("Path" + "\").
 struct RegistryStepResult {
     std::string programDir;
     bool registered = false;  // the values were (re)written

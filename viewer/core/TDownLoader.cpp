@@ -229,6 +229,8 @@ DownloadFailure TransferFailure(CURLcode rc, bool answered) {
             return DownloadFailure::NoConnection;
         case CURLE_OPERATION_TIMEDOUT:
             return answered ? DownloadFailure::Cut : DownloadFailure::NoConnection;
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return DownloadFailure::Untrusted;
         case CURLE_PARTIAL_FILE:
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
@@ -300,8 +302,13 @@ DownloadResult TDownLoader::Execute() {
     else if (writeErrno_) fail(F::LocalFile, "Cannot write file \"" + tmp.string() + "\". " + std::strerror(writeErrno_));
     else if (rc == CURLE_HTTP_RETURNED_ERROR || (rc == CURLE_OK && (r.httpStatus < 200 || r.httpStatus > 299)))
         fail(F::HttpStatus, "The server answered with HTTP status " + std::to_string(r.httpStatus));
-    else if (rc != CURLE_OK)
-        fail(TransferFailure(rc, r.httpStatus != 0 || bytes_ > 0), *curlError ? curlError : curl_easy_strerror(rc));
+    else if (rc != CURLE_OK) {
+        const F failure = TransferFailure(rc, r.httpStatus != 0 || bytes_ > 0);
+        std::string why = *curlError ? curlError : curl_easy_strerror(rc);
+        // The client's words name the certificate's fault but not whose certificate it is.
+        if (failure == F::Untrusted) why = "The update server's certificate is not trusted (" + why + ")";
+        fail(failure, std::move(why));
+    }
     else if (announced_ >= 0 && bytes_ != announced_)
         fail(F::Cut, "The server sent " + std::to_string(bytes_) + " of " + std::to_string(announced_) + " bytes");
     else if (const std::string wrong = settings_.check ? settings_.check(tmp) : std::string(); !wrong.empty())

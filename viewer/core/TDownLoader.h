@@ -47,6 +47,7 @@ enum class DownloadFailure {
     None,
     LocalFile,     // the file could not be made, written or put in place
     NoConnection,  // the server could not be reached
+    Untrusted,     // the server's certificate is not one the system trusts (or not the server's)
     HttpStatus,    // the server answered with an error status (httpStatus)
     Stalled,       // the server sent nothing for the stall timeout
     Cut,           // the transfer broke off, or the body stopped short of its announced size

@@ -25,13 +25,18 @@ std::string LineAt(const std::vector<std::string>& lines, size_t index) {
 
 namespace {
 
+// Why a counter's text is no counter: no number, or one beyond the 32 bits a counter has.
+const char* CounterProblem(bool outOfRange) { return outOfRange ? "is out of range" : "is not a number"; }
+
 // A counter of update.lasx as the platform's integer conversion reads it; the description
-// names the copy and the counter for the log when it is not a number.
+// names the copy and the counter for the log when it cannot be read.
 std::optional<int32_t> Counter(const std::vector<std::string>& lines, size_t index, std::string_view description,
                                std::string& failure) {
     const std::string text = LineAt(lines, index);
-    const auto value = platform::ParseInt32(text);
-    if (!value) failure = std::string(description) + " is not a number: \"" + ShownText(text) + "\"";
+    bool outOfRange = false;
+    const auto value = platform::ParseInt32(text, &outOfRange);
+    if (!value)
+        failure = std::string(description) + " " + CounterProblem(outOfRange) + ": \"" + ShownText(text) + "\"";
     return value;
 }
 
@@ -56,9 +61,11 @@ std::string UpdateInfoProblem(std::string_view bytes) {
     const std::string date = lines[kLineBaseDate];
     if (date.size() != 8 || date.find_first_not_of("0123456789") != std::string::npos)
         return prefix + "its base date \"" + ShownText(date) + "\" is not eight digits.";
-    for (const auto& [line, what] : {std::pair{kLineDocsCounter, "document counter"}, {kLineBaseCounter, "database counter"}})
-        if (!platform::ParseInt32(lines[line]))
-            return prefix + "its " + what + " \"" + ShownText(lines[line]) + "\" is not a number.";
+    for (const auto& [line, what] : {std::pair{kLineDocsCounter, "document counter"}, {kLineBaseCounter, "database counter"}}) {
+        bool outOfRange = false;
+        if (!platform::ParseInt32(lines[line], &outOfRange))
+            return prefix + "its " + what + " \"" + ShownText(lines[line]) + "\" " + CounterProblem(outOfRange) + ".";
+    }
     if (lines[kLineProgramVersion].empty()) return prefix + "its version line is empty.";
     return {};
 }

@@ -48,7 +48,7 @@ struct UpdateCheckOutcome {
     bool showBaseNotice = false;     // Label6
     bool showProgramNotice = false;  // Label10
     std::vector<std::string> logTexts;  // log texts in order, without their time stamps
-    // Set when a counter is not a number: the check stopped there. What it found before
+    // Set when a counter is no number or out of range: the check stopped there. What it found before
     // stays (flags, notices, log texts); no outcome text follows.
     std::string failure;
     bool failed() const { return !failure.empty(); }

@@ -43,6 +43,13 @@ int GaugeValue(int64_t bytes, int shift, int maximum) {
     return static_cast<int>(std::min<int64_t>(scaled, maximum));
 }
 
+GaugeScale GaugeScaleFor(int64_t size) {
+    GaugeScale scale;
+    scale.shift = GaugeShift(size);
+    scale.maximum = static_cast<int>(std::max<int64_t>(size, 0) >> scale.shift);
+    return scale;
+}
+
 int64_t DownloadSizeLimit(std::string_view selector) { return MovesGauge(selector) ? -1 : kTextFileLimit; }
 
 DownloadCheck DownloadContentCheck(std::string_view selector) {

@@ -39,6 +39,12 @@ int GaugeShift(int64_t size);
 // Where the gauge stands after `bytes` of a file scaled by `shift`: never below nothing nor
 // beyond its maximum.
 int GaugeValue(int64_t bytes, int shift, int maximum);
+// The gauge's range for a file of `size` bytes: its shift and the maximum it then counts to.
+struct GaugeScale {
+    int shift = 0;
+    int maximum = 0;
+};
+GaugeScale GaugeScaleFor(int64_t size);
 
 // The largest body a download may bring: the small text files (update.lasx, the what's-new
 // texts) are read whole into memory and shown, so a few hundred KiB; the archives have no

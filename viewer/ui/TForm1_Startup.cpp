@@ -59,7 +59,7 @@ void TForm1::connectStartupHandlers() {
 void TForm1::FormCreate() {
     config_.ProgramName = viewer::kProgramName;
     config_.ProgramBuild = viewer::kProgramBuild;
-    config_.ProgramVersion = viewer::kProgramVersion;
+    config_.ProgramVersion = viewer::ProgramVersion();
     config_.ProgramDate = viewer::kProgramDate;
 
     resize(1000, 760);

@@ -70,8 +70,9 @@ void TForm1::WMDownloadProgress(const std::string& selector, int kind, int64_t v
             Gauge2->setRange(0, 0);  // no size announced: the gauge only shows that data flows
             return;
         }
-        downloads_.gaugeShift = viewer::GaugeShift(value);
-        Gauge2->setRange(0, static_cast<int>(value >> downloads_.gaugeShift));
+        const viewer::GaugeScale scale = viewer::GaugeScaleFor(value);
+        downloads_.gaugeShift = scale.shift;
+        Gauge2->setRange(0, scale.maximum);
         Gauge2->setValue(0);
     } else if (kind == viewer::kProgressBytes) {
         Gauge2->setValue(viewer::GaugeValue(value, downloads_.gaugeShift, Gauge2->maximum()));

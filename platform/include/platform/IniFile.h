@@ -1,6 +1,8 @@
 // INI files with the rules the data and options files were written for: section and key names
 // compare case-insensitively, keys may hold spaces, values are trimmed, a missing file reads as
-// empty, and every write reaches the disk at once through a temporary file and a rename.
+// empty, and every write reaches the disk at once through a temporary file and a rename. A write
+// reads, changes and replaces the file under a lock that the writers of every process take, so
+// processes writing one file at once lose none of each other's values.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +21,9 @@ namespace platform {
 enum class IniEncoding { Cp1251, Utf8 };
 
 // Integer text as the INI readers take it: optional sign, decimal, or hex after "$" or "0x";
-// nothing else, and nothing outside 32 bits.
-std::optional<int32_t> ParseInt32(std::string_view text);
+// nothing else, and nothing outside 32 bits. Where there is no value, `outOfRange` (when given)
+// tells an integer beyond 32 bits from a text that is no integer.
+std::optional<int32_t> ParseInt32(std::string_view text, bool* outOfRange = nullptr);
 
 class IniFile {
 public:
@@ -45,7 +48,12 @@ public:
     void CreateSection(std::string_view section);
 
 private:
+    std::vector<std::string> Decode(std::string bytes) const;
     void Refresh() const;
+    // Under the writers' lock: the file's lines as they are now, changed by `change`, which
+    // returns whether there is anything to write.
+    template <class Change>
+    void Update(Change change);
     void Store(std::vector<std::string> lines);
     // Index of the first line of the section's header, or -1.
     int FindSection(std::string_view section) const { return FindSection(lines_, section); }

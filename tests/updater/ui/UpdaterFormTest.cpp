@@ -1,10 +1,11 @@
 // Guards the updater's window and its two timers, offscreen, with the extraction behind the
 // unpack seam played by the test and a small program of ours in place of the viewer: the
-// normal hand-back (unpacked, then the viewer started from the installation and still
-// executable), the cases that end without starting anything, a failed unpack shown once with
-// its timer off and tried again on the next tick, no second unpack at once, the old viewer
-// started again with the error once the unpack kept failing, the wait while a "CALC"
-// module is loaded, and a killed unpack's journal that is damaged told without ending the update.
+// normal hand-back (unpacked, then the viewer started from the installation and executable,
+// also where the archive's viewer came without execute permission), the cases that end without
+// starting anything, a failed unpack shown once with its timer off and tried again on the next
+// tick, no second unpack at once, the old viewer started again with the error once the unpack
+// kept failing, the wait while a "CALC" module is loaded, and a killed unpack's journal that is
+// damaged told without ending the update.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -107,13 +108,21 @@ TEST(UpdaterForm, UnpacksThenStartsTheViewerFromTheInstallation) {
     struct Case {
         const char* name;
         bool registered;  // else the key is missing and the current folder holds everything
+        bool executable;  // the viewer the update replaces may be run
     };
-    for (const Case c : {Case{"registered installation", true}, Case{"no registry key", false}}) {
+    const Case cases[] = {
+        {"registered installation", true, true},
+        {"no registry key", false, true},
+        // The archive's viewer then comes without execute permission, and nothing to keep it from.
+        {"a viewer without execute permission", true, false},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Installation inst;
         const fs::path dir = c.registered ? inst.dir() / "elsewhere" : inst.dir();
         if (c.registered) RegisterViewer(dir);
         WriteViewer(dir, "old");
+        if (!c.executable) ::chmod((dir / "VantorBooks").c_str(), 0644);
         WriteFile(dir / "updatevnbooks.zip", "archive");
         Seam seam;
         TForm1 form;
@@ -135,6 +144,9 @@ TEST(UpdaterForm, UnpacksThenStartsTheViewerFromTheInstallation) {
         ASSERT_TRUE(WaitForMark(dir));
         // The new program, started in the installation without arguments.
         EXPECT_EQ(ReadFile(dir / "restarted.txt"), dir.string() + "\n0\nnew\n");
+        struct stat st{};
+        ASSERT_EQ(::stat((dir / "VantorBooks").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0755u);
         EXPECT_TRUE(fs::exists(dir / "updatevnbooks.zip"));  // the archive stays
         EXPECT_TRUE(inst.dialogs.empty()) << inst.dialogs.front();
     }
@@ -146,8 +158,8 @@ TEST(UpdaterForm, EndsWithoutStartingAnything) {
         const char* name;
         Key key;
         bool archive;
-        bool viewer;            // a viewer in the installation, and one in the archive
-        bool viewerExecutable;
+        bool viewer;         // a viewer in the installation, and one in the archive
+        bool viewerProgram;  // else the installation's viewer is no program and the archive brings none
         const char* dialog;  // nullptr: none
     };
     const Case cases[] = {
@@ -162,10 +174,10 @@ TEST(UpdaterForm, EndsWithoutStartingAnything) {
         const fs::path dir = inst.dir();
         if (c.key != Key::Missing) RegisterViewer(dir, c.key == Key::ProgramGone ? "Gone" : "VantorBooks");
         if (c.viewer) WriteViewer(dir, "old");
-        if (!c.viewerExecutable) ::chmod((dir / "VantorBooks").c_str(), 0644);
+        if (!c.viewerProgram) WriteFile(dir / "VantorBooks", std::string("\x01\x02 not a program", 18));
         if (c.archive) WriteFile(dir / "updatevnbooks.zip", "archive");
         Seam seam;
-        seam.writesViewer = c.viewer;
+        seam.writesViewer = c.viewer && c.viewerProgram;
         const auto children = testsupport::ChildProcesses();
         TForm1 form;
         if (!form.Ended()) form.Timer1Timer();

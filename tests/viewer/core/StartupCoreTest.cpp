@@ -1,9 +1,11 @@
-// Guards the start-up decisions that need no window: the registry step in its three cases,
-// the defaults writer, the automatic-check table and the base date split.
+// Guards the start-up decisions that need no window: the registry step in its cases (also a key
+// without "Path", and several first starts at once losing no value), the defaults writer, the
+// automatic-check table and the base date split.
 #include <gtest/gtest.h>
 
 #include "Identity.h"
 #include "Options.h"
+#include "ProcessesAtOnce.h"
 #include "Startup.h"
 #include "TempDir.h"
 #include "platform/Registry.h"
@@ -75,6 +77,57 @@ TEST_F(RegistryFixture, MovedInstallationIsRegisteredAgain) {
     EXPECT_TRUE(result.registered);
     EXPECT_EQ(result.programDir, (dir / "new").string() + "\\");
     EXPECT_EQ(reg.ReadString("VantorBooks", "Full path", ""), (dir / "new/VantorBooks").string());
+}
+
+// A key that lost "Path" but kept a "Full path" that exists names no folder: it is written again
+// from where the program runs, never taken to mean "C:".
+TEST_F(RegistryFixture, KeyWithoutPathIsRegisteredAgain) {
+    const std::string install = (dir / "inst").string();
+    testsupport::WriteFile(dir / "inst/VantorBooks", "");
+    auto reg = Open();
+    reg.WriteString("VantorBooks", "Full path", install + "/VantorBooks");
+    reg.WriteString("VantorBooks", "Version", "1.42");
+    const auto result = RunRegistryStep(reg, install);
+    EXPECT_TRUE(result.registered);
+    EXPECT_EQ(result.programDir, install + "\\");
+    EXPECT_EQ(reg.ReadString("VantorBooks", "Path", "<none>"), install);
+    EXPECT_EQ(reg.ReadString("VantorBooks", "Name of the program", "<none>"), "VantorBooks");
+    // From then on the key is taken as it is.
+    EXPECT_FALSE(RunRegistryStep(reg, (dir / "elsewhere").string()).registered);
+}
+
+// First starts at the same moment on a new account: each process finds no key and writes all
+// values, read and written whole with the file; every value is there afterwards, and the next
+// start takes the key as it is.
+TEST_F(RegistryFixture, FirstStartsAtOnceLoseNoValue) {
+    constexpr int kProcesses = 6, kRounds = 10;
+    const std::string install = (dir / "inst").string();
+    testsupport::WriteFile(dir / "inst/VantorBooks", "");
+    const std::pair<const char*, std::string> values[] = {
+        {"Name of the program", "VantorBooks"}, {"Version", "1.42"},      {"Build", "x5"},
+        {"Path", install},                      {"Full path", install + "/VantorBooks"},
+        {"filename", "filename"},               {"paramstr", "paramstr"}, {"Website of the program", kWebsite},
+    };
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove_all(dir / "config");
+        const int failed = testsupport::RunInProcessesAtOnce(kProcesses, [&](int) {
+            auto reg = Open();
+            if (RunRegistryStep(reg, install).programDir != install + "\\") throw std::runtime_error("elsewhere");
+        });
+        ASSERT_EQ(failed, 0);
+        auto reg = Open();
+        for (const auto& [name, value] : values) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(reg.ReadString("VantorBooks", name, "<none>"), value);
+        }
+        platform::Registry classes(platform::RegRoot::ClassesRoot);
+        ASSERT_TRUE(classes.OpenKey(".nodx\\ShellNew", false));
+        ASSERT_TRUE(classes.ValueExists("NullFile"));
+        const auto next = RunRegistryStep(reg, (dir / "elsewhere").string());
+        ASSERT_FALSE(next.registered);
+        ASSERT_EQ(next.programDir, install + "\\");
+    }
 }
 
 TEST(Options, DefaultsWriterFillsOnlyWhatIsMissing) {

@@ -2,8 +2,9 @@
 // transfers, a small scripted server: the body lands in the target (through redirects, into
 // new folders), any failure keeps the old target byte for byte and says why, a dead, silent
 // or trickling server, a body too large (announced or sent) and one compressed unasked fail
-// within their limits and say why, a stop request ends the worker, progress arrives as a
-// begin and coalesced counts, and a killed run's partial files go.
+// within their limits and say why, a certificate not trusted is said to be the update server's,
+// a stop request ends the worker, progress arrives as a begin and coalesced counts, a killed
+// run's partial files go, and each way a download ends has its few words for the status line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -163,6 +164,42 @@ TEST(TDownLoader, FailedTransferKeepsTheOldFile) {
     TempDir dir;
     EXPECT_FALSE(Fetch(cut.url("/docs.zip"), dir / "docs.zip").ok);
     EXPECT_TRUE(FolderEntries(dir.path()).empty());
+}
+
+// The status line's few words for each way a download ends. A failure of no known kind keeps the
+// client's own text, so it is never told as nothing.
+TEST(DownloadCause, EachEndInAFewWords) {
+    using F = viewer::DownloadFailure;
+    const auto ended = [](F failure, bool ok, std::string error, int64_t bytes = 0, int64_t announced = -1) {
+        DownloadResult r;
+        r.failure = failure;
+        r.ok = ok;
+        r.error = std::move(error);
+        r.httpStatus = failure == F::HttpStatus ? 503 : 0;
+        r.bytes = bytes;
+        r.announced = announced;
+        return r;
+    };
+    struct Case { const char* name; DownloadResult r; const char* cause; };
+    const Case cases[] = {
+        {"done", ended(F::None, true, ""), ""},
+        {"failed without a kind", ended(F::None, false, "Unexpected end of the transfer"), "Unexpected end of the transfer"},
+        {"client", ended(F::Client, false, "Unsupported protocol"), "Unsupported protocol"},
+        {"local file", ended(F::LocalFile, false, "Cannot write"), "the file could not be saved"},
+        {"no connection", ended(F::NoConnection, false, "x"), "no connection to the update server"},
+        {"untrusted", ended(F::Untrusted, false, "x"), "the update server's certificate is not trusted"},
+        {"status", ended(F::HttpStatus, false, "x"), "the server answered 503"},
+        {"stalled", ended(F::Stalled, false, "x"), "the server stopped sending"},
+        {"cut with a size", ended(F::Cut, false, "x", 50, 200), "the transfer broke off at 25%"},
+        {"cut without one", ended(F::Cut, false, "x", 50), "the transfer broke off"},
+        {"too large", ended(F::TooLarge, false, "x"), "the file is larger than allowed"},
+        {"rejected", ended(F::Rejected, false, "x"), "the server sent something else"},
+        {"stopped", ended(F::Stopped, false, "x"), "the download was stopped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DownloadCause(c.r), c.cause);
+    }
 }
 
 TEST(TDownLoader, LimitsOfSizeSpeedAndContentKeepTheOldFile) {
@@ -357,21 +394,38 @@ TEST(TDownLoader, BodyOfUnannouncedLength) {
     EXPECT_EQ(progress.events.front(), std::make_pair(viewer::kProgressBegin, int64_t{-1}));
 }
 
-TEST(TDownLoader, HttpsVerifiesTheServerCertificate) {
+TEST(TDownLoader, HttpsVerifiesTheServerCertificateAndSaysWhoseItIs) {
     NginxServer nginx(true);
     nginx.Put("update.lasx", "over tls\r\n");
     const std::string url = nginx.tlsBase() + "/vncsoft/vantorbooks/update/update.lasx";
     TempDir dir;
     WriteFile(dir / "update.lasx", kOld);
 
-    // Not trusted by the system: refused, old file kept.
-    auto r = Fetch(url, dir / "update.lasx");
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(ReadFile(dir / "update.lasx"), kOld);
+    // Not trusted by the system, or trusted but not made out to the name asked for: refused,
+    // old file kept, and said to be the update server's certificate, the client's reason after.
+    DownloadSettings trustingWrongName = Quick();
+    trustingWrongName.caFile = nginx.caFile().string();
+    const std::string byName = "https://localhost:" + url.substr(url.rfind(':') + 1);
+    struct Case { const char* name; std::string url; DownloadSettings settings; const char* reason; };
+    const Case cases[] = {
+        {"self-signed", url, Quick(), "self"},
+        {"another name", byName, trustingWrongName, "localhost"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto r = Fetch(c.url, dir / "update.lasx", c.settings);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.failure, viewer::DownloadFailure::Untrusted);
+        EXPECT_TRUE(r.error.starts_with("The update server's certificate is not trusted (")) << r.error;
+        EXPECT_TRUE(r.error.ends_with(")")) << r.error;
+        EXPECT_TRUE(ContainsNoCase(r.error, c.reason)) << r.error;
+        EXPECT_EQ(DownloadCause(r), "the update server's certificate is not trusted");
+        EXPECT_EQ(ReadFile(dir / "update.lasx"), kOld);
+    }
 
     DownloadSettings trusting = Quick();
     trusting.caFile = nginx.caFile().string();
-    r = Fetch(url, dir / "update.lasx", trusting);
+    const auto r = Fetch(url, dir / "update.lasx", trusting);
     EXPECT_TRUE(r.ok) << r.error;
     EXPECT_EQ(ReadFile(dir / "update.lasx"), "over tls\r\n");
 }

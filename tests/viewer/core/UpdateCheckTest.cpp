@@ -1,7 +1,7 @@
 // Guards the update check's decisions: which counters and versions offer which update, the
-// log texts they produce, a failed counter stopping the check with what it found before, a
-// copy cut short offering no program update, what may replace the local update.lasx, and the
-// address, size-limit and log-time formats.
+// log texts they produce, a counter that is no number or out of range stopping the check with
+// what it found before, a copy cut short offering no program update, what may replace the local
+// update.lasx, and the address, size-limit and log-time formats.
 #include <climits>
 #include <gtest/gtest.h>
 
@@ -109,7 +109,7 @@ TEST(UpdateCheck, EarlierFindingsOfTheRunStay) {
     EXPECT_TRUE(out.logTexts.empty());
 }
 
-TEST(UpdateCheck, CounterThatIsNoNumberStopsTheCheck) {
+TEST(UpdateCheck, CounterThatCannotBeReadStopsTheCheck) {
     struct Case {
         const char* name;
         std::vector<std::string> server, local;
@@ -117,15 +117,21 @@ TEST(UpdateCheck, CounterThatIsNoNumberStopsTheCheck) {
         bool docsFound;
     };
     const Case cases[] = {
-        {"server document counter", Lasx("ten", "21", "1.43"), Lasx("10", "20", "1.42"), "server's document", false},
-        {"local document counter", Lasx("11", "21", "1.43"), Lasx("", "20", "1.42"), "local document", false},
+        {"server document counter", Lasx("ten", "21", "1.43"), Lasx("10", "20", "1.42"),
+         "the server's document counter is not a number: \"ten\"", false},
+        {"local document counter", Lasx("11", "21", "1.43"), Lasx("", "20", "1.42"),
+         "the local document counter is not a number", false},
         {"server database counter after documents were found", Lasx("11", "2x", "1.43"), Lasx("10", "20", "1.42"),
-         "server's database", true},
+         "the server's database counter is not a number", true},
         {"local database counter", Lasx("10", "21", "1.43"), Lasx("10", "", "1.42"), "local database", false},
         {"server copy of a few lines", {"a", "b", "c", "d"}, Lasx("10", "20", "1.42"), "server's document", false},
         {"local copy missing its lines", Lasx("10", "20", "1.42"), {}, "local document", false},
-        {"counter beyond 32 bits", Lasx("4294967296", "20", "1.42"), Lasx("10", "20", "1.42"), "server's document",
-         false},
+        {"counter beyond 32 bits", Lasx("4294967296", "20", "1.42"), Lasx("10", "20", "1.42"),
+         "the server's document counter is out of range: \"4294967296\"", false},
+        {"negative counter beyond 32 bits", Lasx("10", "21", "1.42"), Lasx("10", "-2147483649", "1.42"),
+         "the local database counter is out of range", false},
+        {"hex counter beyond 32 bits", Lasx("$100000000", "21", "1.42"), Lasx("10", "20", "1.42"),
+         "the server's document counter is out of range", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,6 +214,21 @@ TEST(UpdateServer, GaugeShowsLargeFilesScaledWithinItsRange) {
         SCOPED_TRACE(v.bytes);
         EXPECT_EQ(GaugeValue(v.bytes, v.shift, v.maximum), v.value);
     }
+    // From the announced size to the gauge: a file of 3 GiB half received shows half.
+    struct Progress { int64_t size, received; int maximum, value; };
+    constexpr int64_t kGiB = int64_t{1} << 30;
+    const Progress progress[] = {
+        {3 * kGiB, 3 * kGiB / 2, static_cast<int>(3 * kGiB / 2), static_cast<int>(3 * kGiB / 4)},
+        {1000, 500, 1000, 500},
+        {kMax, kMax, INT_MAX, INT_MAX},
+        {int64_t{1} << 40, int64_t{1} << 39, 1 << 30, 1 << 29},
+    };
+    for (const Progress& p : progress) {
+        SCOPED_TRACE(p.size);
+        const GaugeScale scale = GaugeScaleFor(p.size);
+        EXPECT_EQ(scale.maximum, p.maximum);
+        EXPECT_EQ(GaugeValue(p.received, scale.shift, scale.maximum), p.value);
+    }
 }
 
 TEST(UpdateCheck, OnlyAnUpdateInformationFileMayReplaceTheLocalOne) {
@@ -240,7 +261,10 @@ TEST(UpdateCheck, OnlyAnUpdateInformationFileMayReplaceTheLocalOne) {
          "is not eight digits"},
         {"UTF-16", utf16, "it is not text"},
         {"a base date of another form", join(badDate), "its base date \"2019-03-01\" is not eight digits"},
-        {"a counter that is no number", join(Lasx("eleven", "21", "1.43")), "its document counter \"eleven\" is not"},
+        {"a counter that is no number", join(Lasx("eleven", "21", "1.43")),
+         "its document counter \"eleven\" is not a number."},
+        {"a counter beyond 32 bits", join(Lasx("11", "99999999999", "1.43")),
+         "its database counter \"99999999999\" is out of range."},
         {"an overlong line is cut in the text", join(Lasx("11", std::string(100000, '7') + "x", "1.43")),
          "its database counter \"7777777777777777777777777777777777777777...\" is not a number"},
         {"no version", join(Lasx("11", "21", "")), "its version line is empty"},

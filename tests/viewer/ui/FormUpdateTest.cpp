@@ -211,6 +211,13 @@ TEST(FormUpdate, GaugeFollowsArchiveDownloadsOnly) {
     EXPECT_EQ(form.Gauge2->value(), form.Gauge2->maximum());  // 100 %
     EXPECT_EQ(testsupport::ReadFile(inst.dir() / "docs.zip"), archive);
 
+    // A file beyond the gauge's range is shown scaled down: 3 GiB half received shows half.
+    constexpr int64_t kGiB = int64_t{1} << 30;
+    form.WMDownloadProgress("docs.zip", viewer::kProgressBegin, 3 * kGiB);
+    form.WMDownloadProgress("docs.zip", viewer::kProgressBytes, 3 * kGiB / 2);
+    EXPECT_GT(form.Gauge2->maximum(), 0);
+    EXPECT_EQ(form.Gauge2->value(), form.Gauge2->maximum() / 2);
+
     form.Gauge2->setRange(0, 100);
     form.Gauge2->setValue(37);
     form.WMDownloadProgress("docs.zip", 2, 5);  // neither kind: ignored
