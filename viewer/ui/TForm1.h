@@ -448,6 +448,7 @@ private:
     void placePagePanel();
     void placeUpdatePanel();
     void paintOptionsContents(bool loadSkins);
+    void colourUpdateOptionTexts(QColor colour);
     viewer::OptionsPanelMouse::Input optionsPanelInput() const;
     viewer::OptionsPageGeometry optionsPageGeometry() const;
     mutable viewerui::SkinBitmaps standIns_;  // made on first use, in the desktop's colours

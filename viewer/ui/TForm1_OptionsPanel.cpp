@@ -229,8 +229,9 @@ void TForm1::paintOptionsContents(bool loadSkins) {
         QPainter painter(&ImagePlus5->Canvas());
         Rectangle(painter, g.menuFrame, Q(c.borderLine), Q(c.windowFon));
         Rectangle(painter, g.contentFrame, Q(c.borderLine), Q(c.windowFon));
-        // The entry of the sub-page shown is the highlighted one.
-        Rectangle(painter, updatePage ? g.updateEntry : g.skinsEntry, Q(c.selectedMenu), Q(c.selectedMenu));
+        // The entry of the sub-page shown is the highlighted one: the menu never names a page
+        // that is not there.
+        Rectangle(painter, updatePage ? g.updateEntry : g.skinsEntryRepainted, Q(c.selectedMenu), Q(c.selectedMenu));
     }
     N06061Click();
 
@@ -247,9 +248,7 @@ void TForm1::paintOptionsContents(bool loadSkins) {
             viewerui::SetBackground(w, Q(c.windowFon));
             viewerui::SetRole(w, w->backgroundRole(), Q(c.windowFon));  // a check box grounds itself in its own role
         }
-        for (QWidget* w : {static_cast<QWidget*>(CheckBox1), static_cast<QWidget*>(CheckBox2),
-                           static_cast<QWidget*>(Label16), static_cast<QWidget*>(Label17)})
-            viewerui::SetRole(w, QPalette::WindowText, Q(c.dialogText));
+        colourUpdateOptionTexts(Q(c.windowText));
         ShowPanels(viewer::PanelChange::ShowUpdateOptions);
     } else {
         const viewer::Box group = viewer::PlaceSkinGroup(image);
@@ -257,8 +256,15 @@ void TForm1::paintOptionsContents(bool loadSkins) {
         ListBox5->resize(std::max(GroupBox1->width() - 2 * ListBox5->x(), 0),
                          std::max(GroupBox1->height() - 2 * ListBox5->y(), 0));
         if (loadSkins) loadSkinList();
+        viewerui::SetBackground(GroupBox1, Q(c.windowFon));
         ShowPanels(viewer::PanelChange::ShowSkinsPage);
     }
+}
+
+void TForm1::colourUpdateOptionTexts(QColor colour) {
+    for (QWidget* w : {static_cast<QWidget*>(CheckBox1), static_cast<QWidget*>(CheckBox2),
+                       static_cast<QWidget*>(Label16), static_cast<QWidget*>(Label17)})
+        viewerui::SetRole(w, QPalette::WindowText, colour);
 }
 
 void TForm1::N06051Click() {}
@@ -290,11 +296,19 @@ void TForm1::ImagePlus5MouseDown(Qt::MouseButton button, int x, int y) {
     if (out.subPage) {
         nav_.OptionsPage = *out.subPage;
         N06041Click();
+        // A click on an entry paints its highlight full height and gives the update options
+        // the dialog's text colour; a repaint does neither.
+        const viewer::PanelColours c = panelColours();
         if (nav_.OptionsPage == viewer::kOptionsSkinsPage) {
-            // The "Skins" entry gives the skin list the editor's colours.
-            const viewer::PanelColours c = panelColours();
+            {
+                QPainter painter(&ImagePlus5->Canvas());
+                Rectangle(painter, optionsPageGeometry().skinsEntry, Q(c.selectedMenu), Q(c.selectedMenu));
+            }
+            N06061Click();
             viewerui::SetRole(ListBox5, QPalette::Base, Q(c.editorFon));
             viewerui::SetRole(ListBox5, QPalette::Text, Q(c.editorText));
+        } else {
+            colourUpdateOptionTexts(Q(c.dialogText));
         }
     }
 }
@@ -310,8 +324,8 @@ void TForm1::ImagePlus5MouseUp(Qt::MouseButton, int x, int y) {
         ClosePanelPage();
         return;
     }
-    if (!out.dragEnded) return;
-    // Shown again at its new place with what lies beneath it there, on the "Skins" page.
+    if (!out.showAgain) return;
+    // Shown again where it stands with what lies beneath it there, on the "Skins" page.
     Panel1->hide();
     ImagePlus5->Clear();
     nav_.OptionsPage = viewer::kOptionsSkinsPage;
