@@ -23,6 +23,7 @@
 #include "QtBridge.h"
 #include "TForm1.h"
 #include "TImagePlus.h"
+#include "TitleBar.h"
 
 using viewerui::Make;
 using viewerui::MakeList;
@@ -162,13 +163,13 @@ void TForm1::coverBookArea() {
     ListBox4->hide();
 }
 
-// The panel's close button on the chrome's status line, where the window's pointer handling
-// looks for it.
+// The panel's close button on the chrome's status line, at the place the window's pointer
+// handling looks for it.
 void TForm1::drawPanelCloseOnChrome() {
     if (!chrome_.skinApplied || chrome_.CancelButtonBitmap.isNull()) return;
     QImage& canvas = Image3->Canvas();
-    const QPoint at(Image3->width() - 25 - chrome_.CancelButtonBitmap.width(),
-                    Image3->height() - 30 - chrome_.CancelButtonBitmap.height());
+    const viewer::Point closeAt = viewer::PanelCloseAt(chromeButtons());
+    const QPoint at(closeAt.x, closeAt.y);
     if (chrome_.underPanelClose.isNull()) {
         chrome_.underPanelClose = canvas.copy(QRect(at, chrome_.CancelButtonBitmap.size()));
         chrome_.panelCloseAt = at;
