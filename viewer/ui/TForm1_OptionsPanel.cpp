@@ -135,24 +135,35 @@ void TForm1::ClosePanelPage() {
 }
 
 void TForm1::panelPageGone() {
+    pageLeavesChrome();
+    // The book area shows again what the page covered; a sub-list item that named a view no
+    // longer shown is no longer picked.
+    ShowPanels(std::exchange(optionsPanel_.storyIndexUnderPage, false) ? viewer::PanelChange::ShowStoryIndex
+                                                                      : viewer::PanelChange::ShowBook);
+    const QListWidgetItem* picked = ListBox9->currentItem();
+    if (picked &&
+        !viewer::KeepsSubListPick(S(picked->text()), !ListBox4->isHidden(), nav_.PanelPage == viewer::kPanelBookPage))
+        ListBox9->setCurrentItem(nullptr);
+}
+
+// The page's drag and the close button it drew on the chrome go with it.
+void TForm1::pageLeavesChrome() {
     optionsPanel_.drag = {};
-    // The close button drawn on the chrome goes with the page.
     if (!chrome_.underPanelClose.isNull() &&
         Image3->Picture().rect().contains(QRect(chrome_.panelCloseAt, chrome_.underPanelClose.size()))) {
         QPainter(&Image3->Canvas()).drawImage(chrome_.panelCloseAt, chrome_.underPanelClose);
         Image3->Changed();
     }
     chrome_.underPanelClose = QImage();
-    // The book area shows again what the page covered; a sub-list item that named a view no
-    // longer shown is no longer picked.
-    if (std::exchange(optionsPanel_.storyIndexUnderPage, false)) {
-        ListBox4->show();
-        ListBox4->raise();
-    }
-    const QListWidgetItem* picked = ListBox9->currentItem();
-    if (picked &&
-        !viewer::KeepsSubListPick(S(picked->text()), !ListBox4->isHidden(), nav_.PanelPage == viewer::kPanelBookPage))
-        ListBox9->setCurrentItem(nullptr);
+}
+
+// A sub-list picked while the options or help page is open (the keyboard reaches the lists
+// beneath it) closes the page; the pick then says what the book area shows.
+void TForm1::leavePageForSubList() {
+    if (!viewer::PageOverBookArea(nav_.PanelPage)) return;
+    optionsPanel_.storyIndexUnderPage = false;
+    ShowPanels(viewer::PanelChange::ClosePage);
+    pageLeavesChrome();
 }
 
 // A page lies over the whole book area: the story index, which reaches lower than the page,
