@@ -1,6 +1,6 @@
 // Guards the walk through the catalog in the window: what each level loads and empties, the
-// two special sub-list items, the merged story index, one clear error for a missing list
-// file, and the Esc and F2 keys.
+// two special sub-list items, the merged story index, what the book area shows once a page
+// over it closes, one clear error for a missing list file, and the Esc and F2 keys.
 #include <gtest/gtest.h>
 
 #include <QApplication>

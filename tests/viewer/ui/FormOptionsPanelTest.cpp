@@ -3,11 +3,13 @@
 // one close button (on the chrome's status line, which is given back when the panel closes;
 // on the panel itself only where no chrome carries one);
 // the menu switches the sub-pages, each showing only its own controls and the update log with
-// its lines, and never the window's notice; the update options write options.ini; the two
+// its lines, and never the window's notice; a repaint of the contents and a choice in the menu
+// each paint their own highlight and text colours, and the skin group takes the window's
+// ground; the update options write options.ini; the two
 // toggles switch and close their pages and leave the list-of-books page alone; the help page
 // loads the help folder's start page with its links; the drag by the title line moves the
-// panel, ends on any release and shows it again on the "Skins" page, and is apart from the
-// resize grip's; a click on the panel's bare edge closes the page as the close button on the
+// panel, ends on any release and shows it again on the "Skins" page (as a release in the band
+// along the top does without a drag), and is apart from the resize grip's; a click on the panel's bare edge closes the page as the close button on the
 // window's status line does; a change of skin repaints the panel; and without a skin both
 // panels open in the desktop's colours.
 #include <gtest/gtest.h>
