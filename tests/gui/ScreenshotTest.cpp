@@ -39,6 +39,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
@@ -948,6 +949,58 @@ TEST(Screenshot, ThePagesCoverTheStoryIndex) {
         Click(label);
         EXPECT_TRUE(form.ListBox4->isVisible()) << "the index did not come back";
     }
+    EXPECT_TRUE(window.inst.dialogs.empty()) << window.inst.dialogs.front();
+}
+
+// After a page closes, the book area shows what the lists pick. The quick search shows a book,
+// the list-of-books page then empties the book list, and Help follows: once Help is closed
+// with the status line's button, no sub-list is picked, and no story, cover or description of
+// the book found before shows. The story index covered by Help comes back with its item.
+TEST(Screenshot, AfterAPageClosesTheBookAreaShowsWhatTheListsPick) {
+    SampleWindow window;
+    TForm1& form = *window.form;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const auto closeOnTheStatusLine = [&] {
+        const QImage& cancel = form.Chrome().Bitmaps.Get("b_cansel");
+        const QPoint at = PageCloseOnChrome(form) + QPoint(cancel.width() / 2, cancel.height() / 2);
+        QTest::mouseMove(form.Image3, at);
+        QTest::mouseClick(form.Image3, Qt::LeftButton, {}, at);
+    };
+    QTest::mouseClick(form.Edit3, Qt::LeftButton);
+    for (const QChar ch : QStringLiteral("Туман")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(form.Edit3, &press);
+    }
+    ASSERT_EQ(form.Edit1->text(), QStringLiteral("Туман над рекой"));
+    ClickItem(form.ListBox9, "Список книг");
+    Click(form.Label4);
+    closeOnTheStatusLine();
+    ASSERT_FALSE(form.Panel1->isVisible());
+    QImage shot = GrabScreen("page-closed");
+    EXPECT_EQ(form.ListBox9->selectedItems().size(), 0);
+    EXPECT_EQ(form.ListBox1->count(), 0);
+    const QTableWidget* grid = form.StringGrid3;
+    ASSERT_TRUE(grid->isVisible());
+    const QColor ground = grid->palette().color(QPalette::Base);
+    EXPECT_FALSE(InkColumns(shot, CellOnScreen(grid, 1, 1), ground).empty()) << "the grid's heading is not drawn";
+    for (int row = 3; row <= 8; ++row)
+        EXPECT_TRUE(InkColumns(shot, CellOnScreen(grid, 1, row), ground).empty()) << "a story shows in row " << row;
+    for (const QWidget* box : {static_cast<const QWidget*>(form.Memo2), static_cast<const QWidget*>(form.ScrollBox1)}) {
+        ASSERT_TRUE(box->isVisible()) << S(box->objectName());
+        const QRect inside = OnScreen(box).adjusted(4, 4, -20, -4);  // clear of the frame and a scroll bar
+        EXPECT_TRUE(InkColumns(shot, inside, shot.pixelColor(inside.topLeft())).empty())
+            << S(box->objectName()) << " shows something of the book found before";
+    }
+
+    ClickItem(form.ListBox9, "Список рассказов");
+    Click(form.Label4);
+    closeOnTheStatusLine();
+    shot = GrabScreen("page-closed-index");
+    ASSERT_TRUE(form.ListBox4->isVisible());
+    ASSERT_EQ(form.ListBox9->selectedItems().size(), 1);
+    EXPECT_EQ(form.ListBox9->selectedItems().front()->text(), QStringLiteral("Список рассказов"));
+    EXPECT_FALSE(form.ListBox1->isVisible() || grid->isVisible()) << "the book's view beside the index";
+    ExpectStoryIndexCoversTheTextBox(form, shot);
     EXPECT_TRUE(window.inst.dialogs.empty()) << window.inst.dialogs.front();
 }
 

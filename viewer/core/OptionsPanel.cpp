@@ -22,6 +22,7 @@ OptionsPageGeometry LayOutOptionsPage(Size image, int titleLineHeight, Size canc
     g.menuFrame = Edges(15, 50, 215, h - 80);
     g.contentFrame = Edges(230, 50, w - 15, h - 80);
     g.skinsEntry = Edges(18, 53, 212, 113);
+    g.skinsEntryRepainted = Edges(18, 53, 212, 107);
     g.updateEntry = Edges(18, 115, 212, 175);
     g.menuBelow = Edges(18, 177, 212, 237);
     g.skinsCaption = {38, 83};
@@ -43,6 +44,8 @@ bool InDragCorner(Size image, int x, int y) { return x >= image.width - 30 && y 
 bool InDragStrip(Size image, int titleLineHeight, int x, int y) {
     return y < titleLineHeight && !InDragCorner(image, x, y);
 }
+
+bool InReleaseStrip(Size image, int x, int y) { return x < image.width - 30 && y < 35; }
 
 UpdateOptionPlaces PlaceUpdateOptions(int checkBox1Height, int checkBox2Height, int label16Height) {
     constexpr int left = 245;
@@ -84,10 +87,10 @@ OptionsPanelMouse::Outcome OptionsPanelMouse::Move(int x, int y, const Input& in
 
 OptionsPanelMouse::Outcome OptionsPanelMouse::Release(int x, int y, const Input& in) {
     Outcome out;
-    out.dragEnded = dragging_;
+    out.showAgain = dragging_ || InReleaseStrip(in.image, x, y);
     dragging_ = false;
     const Point cancel = LayOutOptionsPage(in.image, in.titleLineHeight, in.cancelButton).cancelButton;
-    out.close = !out.dragEnded && in.pageShown && in.ownCloseButton && InButton(cancel, in.cancelButton, x, y);
+    out.close = !out.showAgain && in.pageShown && in.ownCloseButton && InButton(cancel, in.cancelButton, x, y);
     return out;
 }
 

@@ -32,7 +32,8 @@ constexpr Box Edges(int left, int top, int right, int bottom) { return {left, to
 
 struct OptionsPageGeometry {
     Box menuFrame, contentFrame;
-    Box skinsEntry, updateEntry;  // the entries' highlights
+    Box skinsEntry, updateEntry;  // the entries' highlights as a click on them paints them
+    Box skinsEntryRepainted;      // the shorter "Skins" highlight of the contents' repaint
     Box menuBelow;                // the menu column's room below the entries
     Point skinsCaption, updateCaption;  // x, and the line the caption is centred on
     Point title;                        // x, and the line the title is centred on
@@ -46,6 +47,9 @@ OptionsEntry EntryAt(int x, int y);
 bool InDragCorner(Size image, int x, int y);
 // The title line, but for that corner: a left press there starts a drag.
 bool InDragStrip(Size image, int titleLineHeight, int x, int y);
+// The band along the top, but for that corner's columns: a release there shows the page
+// again on its "Skins" sub-page, whether or not it ended a drag.
+bool InReleaseStrip(Size image, int x, int y);
 
 // The update options one under the other at the content area's left, the log below them.
 struct UpdateOptionPlaces {
@@ -70,12 +74,13 @@ public:
         bool dragBegins = false;             // the frame and contents are painted afresh
         std::optional<std::string> subPage;  // a menu entry was chosen
         std::optional<Point> moveBy;         // the panel follows the pointer
-        bool dragEnded = false;              // shown again at its new place, on the "Skins" page
+        bool showAgain = false;              // shown again where it stands, on the "Skins" page
         bool close = false;                  // the panel's cancel button was released
     };
     Outcome Press(bool leftButton, int x, int y, const Input& in);
     Outcome Move(int x, int y, const Input& in) const;
-    // Every release ends a drag, wherever it happens.
+    // Every release ends a drag, wherever it happens; a drag ended, or a release in the
+    // release strip, shows the page again.
     Outcome Release(int x, int y, const Input& in);
     bool Dragging() const { return dragging_; }
 

@@ -54,6 +54,7 @@ PanelColours ReadPanelColours(const platform::IniFile& color) {
     c.dialogText = ReadIntColour(color, "Dialog", "TextColor", kDefaultPanelColour);
     c.titleText = ReadIntColour(color, "Message", "ColortextZ", kDefaultTitleColour);
     c.windowFon = ReadIntColour(color, "Window", "ColorFon", kDefaultPanelColour);
+    c.windowText = ReadIntColour(color, "Window", "TextColor", kDefaultPanelColour);
     c.borderLine = ReadIntColour(color, "Dialog", "BorderlineColor", kDefaultPanelColour);
     c.selectedMenu = ReadIntColour(color, "Dialog", "SelmenuColor", kDefaultPanelColour);
     c.editorFon = ReadIntColour(color, "Editor", "ColorFon", kDefaultPanelColour);

@@ -37,6 +37,8 @@ void BlendPanelTitleRow(std::span<uint8_t> title, std::span<const uint8_t> behin
 struct PanelColours {
     Rgb dialogFon;        // [Dialog] Fon: the update panel's picture
     Rgb dialogText;       // [Dialog] TextColor: the status line, the menu captions, the update options
+                          // as their menu entry shows them
+    Rgb windowText;       // [Window] TextColor: the update options as the contents' repaint shows them
     Rgb titleText;        // [Message] ColortextZ: the panels' titles
     Rgb windowFon;        // [Window] ColorFon: the options panel's picture and its controls
     Rgb borderLine;       // [Dialog] BorderlineColor: the options panel's frames

@@ -29,8 +29,7 @@ PanelView PanelChangeView(PanelChange change) {
             break;
         case PanelChange::ClosePage:
             v.panelPage = "";
-            v.visible = {{C::Panel1, false},   {C::StringGrid1, false}, {C::Memo2, true},
-                         {C::ListBox1, true},  {C::ScrollBox1, true}};
+            v.visible = {{C::Panel1, false}, {C::StringGrid1, false}};
             break;
         case PanelChange::ShowSkinsPage:
             skinsPage();
@@ -52,8 +51,7 @@ PanelView PanelChangeView(PanelChange change) {
             break;
         case PanelChange::LeaveForUpdate:
             v.panelPage = "";
-            v.visible = {{C::Panel1, false}, {C::ListBox11, false}, {C::Gauge2, false}, {C::Memo2, true},
-                         {C::ListBox1, true}, {C::ScrollBox1, true}};
+            v.visible = {{C::Panel1, false}, {C::ListBox11, false}, {C::Gauge2, false}};
             v.emptied = {C::ListBox11};
             break;
         case PanelChange::OpenUpdatePanel:
@@ -64,6 +62,14 @@ PanelView PanelChangeView(PanelChange change) {
             v.updatePanelPage = "";
             v.visible = {{C::Panel3, false}, {C::ListBox10, false}, {C::Gauge2, false}};
             v.emptied = {C::ListBox10};
+            break;
+        case PanelChange::ShowBook:
+            v.visible = {{C::ListBox4, false}, {C::ListBox1, true}, {C::StringGrid3, true},
+                         {C::ScrollBox1, true}, {C::Memo2, true}};
+            break;
+        case PanelChange::ShowStoryIndex:
+            // The index reaches over the text box too, which may stay beneath it.
+            v.visible = {{C::ListBox1, false}, {C::StringGrid3, false}, {C::ScrollBox1, false}, {C::ListBox4, true}};
             break;
     }
     return v;

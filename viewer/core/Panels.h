@@ -20,7 +20,8 @@ inline constexpr const char* kUpdatePanelOpen = "update";
 enum class PanelChange {
     OpenOptions,      // the options page on its "Skins" sub-page, over the book
     OpenHelp,         // the help page over the book
-    ClosePage,        // the options or the help page closes: back to the book
+    ClosePage,        // the options or the help page closes; the book area then shows
+                      // what the page covered (ShowBook or ShowStoryIndex)
     ShowSkinsPage,    // the options page's sub-pages
     ShowUpdateOptions,
     OpenBookPage,     // the list-of-books page over the details grid and the description
@@ -28,6 +29,8 @@ enum class PanelChange {
     LeaveForUpdate,   // "Download stories for reading": the options panel gives way to the book
     OpenUpdatePanel,  // with its what's-new list, status line and gauge
     CloseUpdatePanel, // cancelled, or the data update ended
+    ShowBook,         // the book area: the book's list, details grid, cover and description
+    ShowStoryIndex,   // the merged story index in the place of the book's list, details and cover
 };
 
 // The controls a change touches, by their design names.
@@ -35,6 +38,7 @@ enum class PanelControl {
     Panel1, ImagePlus5, StringGrid1, Memo2, ListBox1, ScrollBox1,
     GroupBox1, CheckBox1, CheckBox2, Label16, Label17, ListBox11,
     Panel3, ListBox10, Label15, Gauge2,
+    ListBox4, StringGrid3,
 };
 
 struct PanelView {

@@ -318,10 +318,14 @@ private:
     void StartUnpack(unpack::UnpackTask::Kind kind, const std::string& file,
                      std::function<void(const std::string& error)> done);
     QWidget* PanelControlWidget(viewer::PanelControl control) const;
+    void raiseUnderPanels(QWidget* w);
     // Esc in the catalog's controls, and keyboard moves in its lists, which pick like a click.
     bool catalogKeyFilter(QObject* watched, QEvent* event);
     void buildStoryIndex();
     void placeBookPage();  // the list-of-books page over the details grid and the description
+    void closeBookPage();
+    void backToBook();
+    void emptyBookShown();
     void showBook(bool quickSearch);
     platform::ShellFailure openFailureReporter(const std::string& target);
     viewer::CatalogPlace place() const;
@@ -445,13 +449,16 @@ private:
     void capturePanelTitle(const QWidget* panel, int width);
     void blendPanelTitle(QImage& canvas);
     void drawPanelCloseOnChrome();
-    void panelPageGone();  // the options or help page closed: its drag and its close button go
+    void panelPageGone();  // the options or help page closed: the book area shows what it covered
+    void pageLeavesChrome();
+    void leavePageForSubList();
     void coverBookArea();  // an options or help page opens over the book area
     // After a layout: both panels take the window's new size and place.
     void placePanels();
     void placePagePanel();
     void placeUpdatePanel();
     void paintOptionsContents(bool loadSkins);
+    void colourUpdateOptionTexts(QColor colour);
     viewer::OptionsPanelMouse::Input optionsPanelInput() const;
     viewer::OptionsPageGeometry optionsPageGeometry() const;
     mutable viewerui::SkinBitmaps standIns_;  // made on first use, in the desktop's colours

@@ -55,9 +55,8 @@ void TForm1::ListBox8Click() {
     ListBox2->clear();
     ListBox9->clear();
     ListBox1->clear();
-    ListBox7->clear();
-    Memo2->clear();
-    Image1->hide();
+    emptyBookShown();
+    backToBook();
     const std::string category = S(picked->text());
     FillList(ListBox2, viewer::LoadListFile(viewer::CategoryFile(config_.ProgramDir, category)));
     nav_.CurrentCategory = category;
@@ -68,32 +67,29 @@ void TForm1::ListBox2Click() {
     if (!picked) return;
     ListBox9->clear();
     ListBox1->clear();
-    ListBox7->clear();
-    Memo2->clear();
-    Image1->hide();
+    emptyBookShown();
+    backToBook();
     const std::string list = S(picked->text());
     if (viewer::IsSpecialItem(list)) return;  // headings among the lists open nothing
     FillList(ListBox9, viewer::LoadListFile(viewer::ListFile(config_.ProgramDir, nav_.CurrentCategory, list)));
     nav_.CurrentList = list;
     ListBox9->show();
-    ScrollBox1->show();
-    StringGrid1->hide();
-    ListBox4->hide();
 }
 
 void TForm1::ListBox9Click() {
     const QListWidgetItem* picked = ListBox9->currentItem();
     if (!picked) return;
     ListBox1->clear();
-    ListBox7->clear();
-    Memo2->clear();
-    Image1->hide();
+    emptyBookShown();
     const std::string subList = S(picked->text());
+    // A special item's view takes the place of an open page at once; a sub-list of books once
+    // its books are loaded (a list that cannot be read leaves the page as it is).
+    if (viewer::IsSpecialItem(subList)) leavePageForSubList();
     if (subList == viewer::kBookPageItem) {
         // The list-of-books page takes the place of the details grid, the description and the
-        // story index.
+        // story index; the book's view lies beneath it, as it shows once the page goes.
+        ShowPanels(viewer::PanelChange::ShowBook);
         ShowPanels(viewer::PanelChange::OpenBookPage);
-        ListBox4->hide();
         placeBookPage();
         SetCurrentTexxFile(viewer::BookPageFile(config_.ProgramDir, nav_.CurrentCategory, nav_.CurrentList));
         N211Click();
@@ -108,12 +104,21 @@ void TForm1::ListBox9Click() {
     FillList(ListBox1, viewer::LoadListFile(viewer::SubListFile(at)));
     ListBox1->setToolTip(QStringLiteral("Number of books: %1").arg(ListBox1->count()));
     nav_.CurrentSubList = subList;
-    ListBox1->show();
-    ScrollBox1->show();
-    StringGrid3->show();
-    StringGrid1->hide();
-    ListBox4->hide();
-    Panel1->hide();
+    leavePageForSubList();
+    backToBook();
+}
+
+void TForm1::closeBookPage() {
+    if (nav_.PanelPage == viewer::kPanelBookPage) ShowPanels(viewer::PanelChange::CloseBookPage);
+}
+
+// The book area shows the book's own view, with no page of a list (the story index, the
+// list-of-books page) in its place. An options or help page open over the area gives the book
+// back when it closes.
+void TForm1::backToBook() {
+    closeBookPage();
+    if (viewer::PageOverBookArea(nav_.PanelPage)) optionsPanel_.storyIndexUnderPage = false;
+    else ShowPanels(viewer::PanelChange::ShowBook);
 }
 
 void TForm1::placeBookPage() {
@@ -128,12 +133,8 @@ void TForm1::buildStoryIndex() {
         viewer::BuildStoryIndex(config_.ProgramDir, nav_.CurrentCategory, nav_.CurrentList, Items(ListBox9));
     nav_.CurrentSubList = index.lastSubList;
     FillList(ListBox4, index.titles);
-    ListBox4->show();
-    ListBox4->raise();  // it takes the place of the book's details
-    ListBox1->hide();
-    StringGrid3->hide();
-    ScrollBox1->hide();
-    Panel1->hide();
+    closeBookPage();
+    ShowPanels(viewer::PanelChange::ShowStoryIndex);  // it takes the place of the book's details
     ListBox4->setToolTip(QStringLiteral("Number of stories: %1").arg(ListBox4->count()));
     ListBox4->setFocus();
 }

@@ -85,6 +85,16 @@ void TForm1::N5021Click() {
     if (isVisible()) fitDetailsColumns();
 }
 
+// The book shown goes with the list that listed it: its stories, description, cover, title
+// and its cells in the details grid, so the details never show a book the lists do not.
+void TForm1::emptyBookShown() {
+    ListBox7->clear();
+    Memo2->clear();
+    Image1->hide();
+    Render(StringGrid3, viewer::DetailsGridSetUp());
+    Edit1->clear();
+}
+
 void TForm1::ListBox1Click() { showBook(false); }
 
 void TForm1::N5011Click() { showBook(true); }

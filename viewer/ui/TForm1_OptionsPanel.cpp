@@ -23,6 +23,7 @@
 #include "QtBridge.h"
 #include "TForm1.h"
 #include "TImagePlus.h"
+#include "TitleBar.h"
 
 using viewerui::Make;
 using viewerui::MakeList;
@@ -134,24 +135,35 @@ void TForm1::ClosePanelPage() {
 }
 
 void TForm1::panelPageGone() {
+    pageLeavesChrome();
+    // The book area shows again what the page covered; a sub-list item that named a view no
+    // longer shown is no longer picked.
+    ShowPanels(std::exchange(optionsPanel_.storyIndexUnderPage, false) ? viewer::PanelChange::ShowStoryIndex
+                                                                      : viewer::PanelChange::ShowBook);
+    const QListWidgetItem* picked = ListBox9->currentItem();
+    if (picked &&
+        !viewer::KeepsSubListPick(S(picked->text()), !ListBox4->isHidden(), nav_.PanelPage == viewer::kPanelBookPage))
+        ListBox9->setCurrentItem(nullptr);
+}
+
+// The page's drag and the close button it drew on the chrome go with it.
+void TForm1::pageLeavesChrome() {
     optionsPanel_.drag = {};
-    // The close button drawn on the chrome goes with the page.
     if (!chrome_.underPanelClose.isNull() &&
         Image3->Picture().rect().contains(QRect(chrome_.panelCloseAt, chrome_.underPanelClose.size()))) {
         QPainter(&Image3->Canvas()).drawImage(chrome_.panelCloseAt, chrome_.underPanelClose);
         Image3->Changed();
     }
     chrome_.underPanelClose = QImage();
-    // The book area shows again what the page covered; a sub-list item that named a view no
-    // longer shown is no longer picked.
-    if (std::exchange(optionsPanel_.storyIndexUnderPage, false)) {
-        ListBox4->show();
-        ListBox4->raise();
-    }
-    const QListWidgetItem* picked = ListBox9->currentItem();
-    if (picked &&
-        !viewer::KeepsSubListPick(S(picked->text()), !ListBox4->isHidden(), nav_.PanelPage == viewer::kPanelBookPage))
-        ListBox9->setCurrentItem(nullptr);
+}
+
+// A sub-list picked while the options or help page is open (the keyboard reaches the lists
+// beneath it) closes the page; the pick then says what the book area shows.
+void TForm1::leavePageForSubList() {
+    if (!viewer::PageOverBookArea(nav_.PanelPage)) return;
+    optionsPanel_.storyIndexUnderPage = false;
+    ShowPanels(viewer::PanelChange::ClosePage);
+    pageLeavesChrome();
 }
 
 // A page lies over the whole book area: the story index, which reaches lower than the page,
@@ -162,13 +174,13 @@ void TForm1::coverBookArea() {
     ListBox4->hide();
 }
 
-// The panel's close button on the chrome's status line, where the window's pointer handling
-// looks for it.
+// The panel's close button on the chrome's status line, at the place the window's pointer
+// handling looks for it.
 void TForm1::drawPanelCloseOnChrome() {
     if (!chrome_.skinApplied || chrome_.CancelButtonBitmap.isNull()) return;
     QImage& canvas = Image3->Canvas();
-    const QPoint at(Image3->width() - 25 - chrome_.CancelButtonBitmap.width(),
-                    Image3->height() - 30 - chrome_.CancelButtonBitmap.height());
+    const viewer::Point closeAt = viewer::PanelCloseAt(chromeButtons());
+    const QPoint at(closeAt.x, closeAt.y);
     if (chrome_.underPanelClose.isNull()) {
         chrome_.underPanelClose = canvas.copy(QRect(at, chrome_.CancelButtonBitmap.size()));
         chrome_.panelCloseAt = at;
@@ -229,8 +241,9 @@ void TForm1::paintOptionsContents(bool loadSkins) {
         QPainter painter(&ImagePlus5->Canvas());
         Rectangle(painter, g.menuFrame, Q(c.borderLine), Q(c.windowFon));
         Rectangle(painter, g.contentFrame, Q(c.borderLine), Q(c.windowFon));
-        // The entry of the sub-page shown is the highlighted one.
-        Rectangle(painter, updatePage ? g.updateEntry : g.skinsEntry, Q(c.selectedMenu), Q(c.selectedMenu));
+        // The entry of the sub-page shown is the highlighted one: the menu never names a page
+        // that is not there.
+        Rectangle(painter, updatePage ? g.updateEntry : g.skinsEntryRepainted, Q(c.selectedMenu), Q(c.selectedMenu));
     }
     N06061Click();
 
@@ -247,9 +260,7 @@ void TForm1::paintOptionsContents(bool loadSkins) {
             viewerui::SetBackground(w, Q(c.windowFon));
             viewerui::SetRole(w, w->backgroundRole(), Q(c.windowFon));  // a check box grounds itself in its own role
         }
-        for (QWidget* w : {static_cast<QWidget*>(CheckBox1), static_cast<QWidget*>(CheckBox2),
-                           static_cast<QWidget*>(Label16), static_cast<QWidget*>(Label17)})
-            viewerui::SetRole(w, QPalette::WindowText, Q(c.dialogText));
+        colourUpdateOptionTexts(Q(c.windowText));
         ShowPanels(viewer::PanelChange::ShowUpdateOptions);
     } else {
         const viewer::Box group = viewer::PlaceSkinGroup(image);
@@ -257,8 +268,15 @@ void TForm1::paintOptionsContents(bool loadSkins) {
         ListBox5->resize(std::max(GroupBox1->width() - 2 * ListBox5->x(), 0),
                          std::max(GroupBox1->height() - 2 * ListBox5->y(), 0));
         if (loadSkins) loadSkinList();
+        viewerui::SetBackground(GroupBox1, Q(c.windowFon));
         ShowPanels(viewer::PanelChange::ShowSkinsPage);
     }
+}
+
+void TForm1::colourUpdateOptionTexts(QColor colour) {
+    for (QWidget* w : {static_cast<QWidget*>(CheckBox1), static_cast<QWidget*>(CheckBox2),
+                       static_cast<QWidget*>(Label16), static_cast<QWidget*>(Label17)})
+        viewerui::SetRole(w, QPalette::WindowText, colour);
 }
 
 void TForm1::N06051Click() {}
@@ -290,11 +308,19 @@ void TForm1::ImagePlus5MouseDown(Qt::MouseButton button, int x, int y) {
     if (out.subPage) {
         nav_.OptionsPage = *out.subPage;
         N06041Click();
+        // A click on an entry paints its highlight full height and gives the update options
+        // the dialog's text colour; a repaint does neither.
+        const viewer::PanelColours c = panelColours();
         if (nav_.OptionsPage == viewer::kOptionsSkinsPage) {
-            // The "Skins" entry gives the skin list the editor's colours.
-            const viewer::PanelColours c = panelColours();
+            {
+                QPainter painter(&ImagePlus5->Canvas());
+                Rectangle(painter, optionsPageGeometry().skinsEntry, Q(c.selectedMenu), Q(c.selectedMenu));
+            }
+            N06061Click();
             viewerui::SetRole(ListBox5, QPalette::Base, Q(c.editorFon));
             viewerui::SetRole(ListBox5, QPalette::Text, Q(c.editorText));
+        } else {
+            colourUpdateOptionTexts(Q(c.dialogText));
         }
     }
 }
@@ -310,8 +336,8 @@ void TForm1::ImagePlus5MouseUp(Qt::MouseButton, int x, int y) {
         ClosePanelPage();
         return;
     }
-    if (!out.dragEnded) return;
-    // Shown again at its new place with what lies beneath it there, on the "Skins" page.
+    if (!out.showAgain) return;
+    // Shown again where it stands with what lies beneath it there, on the "Skins" page.
     Panel1->hide();
     ImagePlus5->Clear();
     nav_.OptionsPage = viewer::kOptionsSkinsPage;

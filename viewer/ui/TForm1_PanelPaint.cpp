@@ -26,7 +26,7 @@ viewer::PanelColours TForm1::panelColours() const {
     const QPalette p = palette();
     viewer::PanelColours c;
     c.dialogFon = c.windowFon = Rgb(p.color(QPalette::Window));
-    c.dialogText = Rgb(p.color(QPalette::WindowText));
+    c.dialogText = c.windowText = Rgb(p.color(QPalette::WindowText));
     c.titleText = Rgb(p.color(QPalette::HighlightedText));
     c.borderLine = Rgb(p.color(QPalette::Mid));
     c.selectedMenu = Rgb(p.color(QPalette::Midlight));

@@ -41,19 +41,14 @@ void TForm1::Edit3Change() {
         viewerui::FillList(ListBox9, found.list->lists->items);
         nav_.CurrentList = found.list->name;
         ListBox9->show();
-        ScrollBox1->show();
-        StringGrid1->hide();
-        ListBox4->hide();
+        backToBook();
     }
     if (found.subList) {
         ListBox1->clear();
         viewerui::FillList(ListBox1, found.subList->lists->items);
         ListBox1->setToolTip(QStringLiteral("Number of books: %1").arg(ListBox1->count()));
         nav_.CurrentSubList = found.subList->name;
-        ListBox1->show();
-        ScrollBox1->show();
-        StringGrid1->hide();
-        ListBox4->hide();
+        backToBook();
     }
     // Each list shows picked the item whose list the level below shows; the book list, the
     // hit. A miss leaves the book shown before in the details, so no book is picked.
@@ -64,8 +59,7 @@ void TForm1::Edit3Change() {
     SetSearchHitIndex(*found.hit);
     // The hit is shown in the details grid, which the story index or the list-of-books page
     // may have covered.
-    StringGrid3->show();
-    if (nav_.PanelPage == viewer::kPanelBookPage) Panel1->hide();
+    backToBook();
     ListBox1->setCurrentRow(nav_.SearchHitIndex);
     ListBox1->scrollToItem(ListBox1->currentItem());
     N5011Click();

@@ -173,6 +173,8 @@ QWidget* TForm1::PanelControlWidget(viewer::PanelControl control) const {
         case C::Label16: return Label16;
         case C::Label17: return Label17;
         case C::ListBox11: return ListBox11;
+        case C::ListBox4: return ListBox4;
+        case C::StringGrid3: return StringGrid3;
         case C::Panel3: return Panel3;
         case C::ListBox10: return ListBox10;
         case C::Label15: return Label15;
@@ -193,5 +195,19 @@ void TForm1::ShowPanels(viewer::PanelChange change) {
         w->setVisible(shown);
         // A panel floats over the controls it covers.
         if (shown && (w == Panel1 || w == Panel3)) w->raise();
+        if (shown && w == ListBox4) raiseUnderPanels(w);
     }
+}
+
+// Over the controls beside it (the story index over the text box), but under any panel that
+// floats over the window.
+void TForm1::raiseUnderPanels(QWidget* w) {
+    for (QObject* child : children()) {  // from the bottom up
+        auto* panel = qobject_cast<QWidget*>(child);
+        if ((panel == Panel1 || panel == Panel2 || panel == Panel3) && panel->isVisible()) {
+            w->stackUnder(panel);
+            return;
+        }
+    }
+    w->raise();
 }

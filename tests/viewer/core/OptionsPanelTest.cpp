@@ -1,8 +1,9 @@
 // Guards the options and help panel's own rules: which toggle opens, switches or closes which
 // page, the panel's place and the options page's geometry, the menu zones at their edges, and
 // the drag by the title line: started only by a left press outside the top-right corner,
-// followed outside that corner, ended by any release (also one outside the title line), and
-// the painted cancel button that closes the panel.
+// followed outside that corner, ended by any release (also one outside the title line), the
+// release in the band along the top that shows the page anew, and the painted cancel button
+// that closes the panel.
 #include <gtest/gtest.h>
 
 #include "OptionsPanel.h"
@@ -37,6 +38,7 @@ TEST(OptionsPanel, PlaceAndGeometry) {
     EXPECT_EQ(g.menuFrame, Edges(15, 50, 215, 550));
     EXPECT_EQ(g.contentFrame, Edges(230, 50, 965, 550));
     EXPECT_EQ(g.skinsEntry, Edges(18, 53, 212, 113));
+    EXPECT_EQ(g.skinsEntryRepainted, Edges(18, 53, 212, 107));
     EXPECT_EQ(g.updateEntry, Edges(18, 115, 212, 175));
     EXPECT_EQ(g.title, (Point{10, 13}));
     EXPECT_EQ(g.cancelButton, (Point{980 - 25 - 20, 630 - 25 - 22}));
@@ -83,12 +85,32 @@ TEST(OptionsPanel, DragByTheTitleLine) {
     EXPECT_EQ(mouse.Move(960, 20, in).moveBy, std::nullopt) << "the corner pauses the drag";
     // Released below the title line: the drag ends all the same, and the panel is shown anew.
     out = mouse.Release(100, 300, in);
-    EXPECT_TRUE(out.dragEnded);
+    EXPECT_TRUE(out.showAgain);
     EXPECT_FALSE(out.close);
     EXPECT_FALSE(mouse.Dragging());
     EXPECT_EQ(mouse.Move(200, 10, in).moveBy, std::nullopt);
-    // A release without a drag shows nothing anew.
-    EXPECT_FALSE(mouse.Release(100, 10, in).dragEnded);
+}
+
+// Without a drag, only a release in the band along the top (35 rows, short of the last 30
+// columns) shows the page anew.
+TEST(OptionsPanel, AReleaseInTheTopBandShowsThePageAnewWithoutADrag) {
+    const OptionsPanelMouse::Input in{{980, 630}, 26, {20, 22}, true, true};
+    struct Case {
+        int x, y;
+        bool showAgain;
+    };
+    const Case cases[] = {
+        {100, 10, true}, {100, 34, true},  {949, 5, true},   {-5, 10, true},  // left of the panel, still in the band
+        {100, 35, false}, {950, 5, false}, {100, 300, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        OptionsPanelMouse mouse;
+        mouse.Press(false, 100, 10, in);  // a right press starts no drag
+        ASSERT_FALSE(mouse.Dragging());
+        EXPECT_EQ(mouse.Release(c.x, c.y, in).showAgain, c.showAgain);
+        EXPECT_EQ(InReleaseStrip(in.image, c.x, c.y), c.showAgain);
+    }
 }
 
 TEST(OptionsPanel, MenuEntriesAndTheCancelButton) {

@@ -1,7 +1,7 @@
 // Guards the changes of the floating panels: each panel's page text agrees with whether the
 // change shows it, a list that is emptied is hidden with it, the options page's two sub-pages
-// never show each other's controls, and nothing but the book's own controls come back when a
-// page closes.
+// never show each other's controls, and a page that closes leaves the book area to the view it
+// covered.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +16,7 @@ constexpr PanelChange kChanges[] = {
     PanelChange::OpenOptions,     PanelChange::OpenHelp,       PanelChange::ClosePage,
     PanelChange::ShowSkinsPage,   PanelChange::ShowUpdateOptions, PanelChange::OpenBookPage,
     PanelChange::CloseBookPage,   PanelChange::LeaveForUpdate, PanelChange::OpenUpdatePanel,
-    PanelChange::CloseUpdatePanel};
+    PanelChange::CloseUpdatePanel, PanelChange::ShowBook,      PanelChange::ShowStoryIndex};
 
 std::optional<bool> Shown(const PanelView& v, PanelControl c) {
     std::optional<bool> out;
@@ -64,13 +64,33 @@ TEST(Panels, EachSubPageShowsOnlyItsOwnControls) {
     }
 }
 
-TEST(Panels, ClosingAPageGivesTheBookItsControlsBack) {
+// A page that closes leaves the book area to the window, which shows what the page covered:
+// the book's own view or the story index in its place, one or the other whole.
+TEST(Panels, ClosingAPageLeavesTheBookAreaToWhatItCovered) {
+    const PanelControl bookArea[] = {PanelControl::ListBox1, PanelControl::StringGrid3, PanelControl::ScrollBox1,
+                                     PanelControl::Memo2, PanelControl::ListBox4};
     for (const PanelChange change : {PanelChange::ClosePage, PanelChange::LeaveForUpdate}) {
         SCOPED_TRACE(static_cast<int>(change));
         const PanelView v = PanelChangeView(change);
-        for (const PanelControl book : {PanelControl::Memo2, PanelControl::ListBox1, PanelControl::ScrollBox1})
-            EXPECT_EQ(Shown(v, book), std::optional<bool>(true));
+        EXPECT_EQ(Shown(v, PanelControl::Panel1), std::optional<bool>(false));
+        for (const PanelControl c : bookArea) EXPECT_FALSE(Shown(v, c).has_value());
         EXPECT_EQ(v.panelPage, std::optional<std::string>(""));
+    }
+    struct Case {
+        PanelChange change;
+        std::optional<bool> listBox1, stringGrid3, scrollBox1, memo2, listBox4;
+    };
+    const Case cases[] = {
+        {PanelChange::ShowBook, true, true, true, true, false},
+        // The index covers the text box, which may stay beneath it.
+        {PanelChange::ShowStoryIndex, false, false, false, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.change));
+        const PanelView v = PanelChangeView(c.change);
+        const std::optional<bool> want[] = {c.listBox1, c.stringGrid3, c.scrollBox1, c.memo2, c.listBox4};
+        for (size_t i = 0; i < std::size(bookArea); ++i) EXPECT_EQ(Shown(v, bookArea[i]), want[i]) << i;
+        EXPECT_FALSE(v.panelPage.has_value()) << "the book area's view names no page";
     }
     // Closing the help page leaves the update panel's gauge alone: an installation may be showing on it.
     EXPECT_FALSE(Shown(PanelChangeView(PanelChange::ClosePage), PanelControl::Gauge2).has_value());

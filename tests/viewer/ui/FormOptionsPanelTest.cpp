@@ -3,11 +3,13 @@
 // one close button (on the chrome's status line, which is given back when the panel closes;
 // on the panel itself only where no chrome carries one);
 // the menu switches the sub-pages, each showing only its own controls and the update log with
-// its lines, and never the window's notice; the update options write options.ini; the two
+// its lines, and never the window's notice; a repaint of the contents and a choice in the menu
+// each paint their own highlight and text colours, and the skin group takes the window's
+// ground; the update options write options.ini; the two
 // toggles switch and close their pages and leave the list-of-books page alone; the help page
 // loads the help folder's start page with its links; the drag by the title line moves the
-// panel, ends on any release and shows it again on the "Skins" page, and is apart from the
-// resize grip's; a click on the panel's bare edge closes the page as the close button on the
+// panel, ends on any release and shows it again on the "Skins" page (as a release in the band
+// along the top does without a drag), and is apart from the resize grip's; a click on the panel's bare edge closes the page as the close button on the
 // window's status line does; a change of skin repaints the panel; and without a skin both
 // panels open in the desktop's colours.
 #include <gtest/gtest.h>
@@ -41,11 +43,12 @@ const QColor kFon(240, 240, 240);     // [Window] ColorFon 15790320
 const QColor kBorder(255, 0, 0);      // [Dialog] BorderlineColor 255
 const QColor kSelected(0, 255, 0);    // [Dialog] SelmenuColor 65280
 const QColor kText(0, 0, 128);        // [Dialog] TextColor 8388608
+const QColor kWindowText(128, 0, 128);  // [Window] TextColor 8388736
 
 void WriteOptionsInstallation(const Installation& inst, const char* transparency = "off") {
     testsupport::WritePanelInstallation(inst, transparency);
     inst.Write("skins/Classic/color.ini",
-               "[Window]\r\nColorfon=15790320\r\n[Dialog]\r\nBorderlineColor=255\r\nSelmenuColor=65280\r\n"
+               "[Window]\r\nColorfon=15790320\r\nTextColor=8388736\r\n[Dialog]\r\nBorderlineColor=255\r\nSelmenuColor=65280\r\n"
                "TextColor=8388608\r\n[Editor]\r\nColortextRead=255\r\n");
     inst.Write("skins/skins.txt", "Classic\r\nForest\r\nWindows\r\n");
     inst.WriteSkin("Forest");
@@ -168,6 +171,106 @@ TEST(FormOptionsPanel, TheMenuSwitchesTheSubPages) {
     EXPECT_TRUE(form.GroupBox1->isVisible());
     EXPECT_FALSE(form.CheckBox1->isVisible() || form.Label17->isVisible() || form.ListBox11->isVisible());
     EXPECT_TRUE(form.Label6->isVisible()) << "the window's notice went with the update options";
+}
+
+namespace {
+
+std::vector<QColor> UpdateOptionTexts(const TForm1& f) {
+    std::vector<QColor> out;
+    for (const QWidget* w : {static_cast<const QWidget*>(f.CheckBox1), static_cast<const QWidget*>(f.CheckBox2),
+                             static_cast<const QWidget*>(f.Label16), static_cast<const QWidget*>(f.Label17)})
+        out.push_back(w->palette().color(QPalette::WindowText));
+    return out;
+}
+
+}  // namespace
+
+// The contents painted anew (N06041) and an entry chosen in the menu differ: the repaint
+// highlights "Skins" six rows shorter than a click does, and colours the update options with
+// [Window] TextColor where the "Update" entry gives them [Dialog] TextColor. The highlight
+// stays on the entry of the sub-page shown.
+TEST(FormOptionsPanel, TheContentsRepaintedAndAMenuChoiceEachPaintTheirOwn) {
+    OptionsOpen open;
+    TForm1& form = *open.form;
+    const auto highlighted = [&](int y) { return At(form.ImagePlus5, {100, y}) == kSelected; };
+    // Opened: the contents' repaint.
+    EXPECT_TRUE(highlighted(54) && highlighted(106));
+    EXPECT_FALSE(highlighted(107) || highlighted(112));
+    ClickOn(form, {100, 83});  // "Skins"
+    EXPECT_TRUE(highlighted(106) && highlighted(112));
+    EXPECT_FALSE(highlighted(113));
+
+    ClickOn(form, {100, 145});  // "Update"
+    EXPECT_EQ(UpdateOptionTexts(form), std::vector<QColor>(4, kText));
+    form.N06041->trigger();
+    EXPECT_EQ(UpdateOptionTexts(form), std::vector<QColor>(4, kWindowText));
+    EXPECT_TRUE(highlighted(150)) << "the Update page's entry lost its highlight";
+    EXPECT_FALSE(highlighted(60)) << "Skins highlighted over the Update page";
+    ClickOn(form, {100, 145});
+    EXPECT_EQ(UpdateOptionTexts(form), std::vector<QColor>(4, kText));
+    // A drag shows the page's own frame and contents while it lasts.
+    form.ImagePlus5MouseDown(Qt::LeftButton, 100, 5);
+    EXPECT_EQ(UpdateOptionTexts(form), std::vector<QColor>(4, kWindowText));
+    form.ImagePlus5MouseUp(Qt::LeftButton, 100, 5);
+    EXPECT_EQ(form.Navigation().OptionsPage, "skins");
+    EXPECT_TRUE(highlighted(106));
+    EXPECT_FALSE(highlighted(107));
+    EXPECT_TRUE(open.inst.dialogs.empty()) << open.inst.dialogs.front();
+}
+
+// The skin group takes [Window] ColorFon as an integer with its default when the contents are
+// painted, not the layout's black for a skin that lacks the key.
+TEST(FormOptionsPanel, TheSkinGroupTakesTheWindowsGroundWithItsDefault) {
+    struct Case {
+        const char* name;
+        const char* window;
+        QColor ground;
+    };
+    const Case cases[] = {
+        {"with the key", "[Window]\r\nColorFon=15790320\r\n", kFon},
+        {"without it", "[Dialog]\r\nTextColor=8388608\r\n", QColor(188, 188, 188)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation inst;
+        WriteOptionsInstallation(inst);
+        inst.Write("skins/Classic/color.ini", c.window);
+        TForm1 form;
+        form.show();
+        emit form.Label2->clicked();
+        ASSERT_TRUE(form.GroupBox1->isVisible());
+        EXPECT_EQ(form.GroupBox1->palette().color(QPalette::Window), c.ground);
+        EXPECT_TRUE(form.GroupBox1->autoFillBackground());
+        EXPECT_TRUE(inst.dialogs.empty()) << inst.dialogs.front();
+    }
+}
+
+// A release in the band along the top of the page shows it again on its "Skins" sub-page,
+// also when nothing was dragged; elsewhere a release without a drag changes nothing.
+TEST(FormOptionsPanel, AReleaseInTheTopBandEndsOnTheSkinsPage) {
+    OptionsOpen open;
+    TForm1& form = *open.form;
+    const QPoint at = form.Panel1->pos();
+    ClickOn(form, {100, 145});
+    form.ImagePlus5MouseDown(Qt::RightButton, 100, 5);  // no drag
+    form.ImagePlus5MouseUp(Qt::RightButton, 100, 300);
+    EXPECT_EQ(form.Navigation().OptionsPage, "updateopt");
+    form.ImagePlus5MouseDown(Qt::LeftButton, 600, 300);  // in the content area: no drag either
+    form.ImagePlus5MouseUp(Qt::LeftButton, 100, 30);
+    EXPECT_EQ(form.Navigation().OptionsPage, "skins");
+    EXPECT_TRUE(form.Panel1->isVisible());
+    EXPECT_EQ(form.Panel1->pos(), at);
+    EXPECT_TRUE(form.GroupBox1->isVisible());
+    EXPECT_FALSE(form.CheckBox1->isVisible() || form.ListBox11->isVisible());
+    EXPECT_EQ(At(form.ImagePlus5, {100, 150}), kFon);
+    EXPECT_EQ(ShownAt(form.Image3, ChromeCancel(form)), "b_cansel");
+
+    ClickOn(form, {100, 145});
+    const int right = form.ImagePlus5->width() - 30;  // the top-right corner's columns
+    form.ImagePlus5MouseDown(Qt::RightButton, right, 5);
+    form.ImagePlus5MouseUp(Qt::RightButton, right, 5);
+    EXPECT_EQ(form.Navigation().OptionsPage, "updateopt");
+    EXPECT_TRUE(open.inst.dialogs.empty()) << open.inst.dialogs.front();
 }
 
 TEST(FormOptionsPanel, UpdateOptionsWriteOptionsIniAndTheLogFollowsTheCheck) {
