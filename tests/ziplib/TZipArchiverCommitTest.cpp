@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ctime>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -230,6 +231,89 @@ TEST(Commit, DeleteAndUpdateBatchesAreWritten) {
     want["c.bin"] = "updated contents";
     EXPECT_EQ(ReadBack(zip), want);
     ExpectToolsAccept(zip);
+}
+
+// An update batch takes a file over its item only where the item is a file, the file is there,
+// a read-only item may be replaced, and the overwrite mode allows it. By time the file is the
+// newcomer: one dated where DOS dates can't reach (before 1980) is the oldest, never the newest.
+TEST(Commit, AnUpdateBatchReplacesAnItemByTheOverwriteRules) {
+    // The items' DOS time: 2020-06-15 12:00:00; the files' the same day and hour of their year.
+    const std::uint16_t date = ((2020 - 1980) << 9) | (6 << 5) | 15, time = 12 << 11;
+    const auto fileTime = [](int year) {
+        std::tm tm{};
+        tm.tm_year = year - 1900;
+        tm.tm_mon = 5;
+        tm.tm_mday = 15;
+        tm.tm_hour = 12;
+        tm.tm_isdst = -1;
+        return std::mktime(&tm);
+    };
+    const std::vector<ziptest::GenEntry> entries = {
+        {.name = "f.txt", .data = "old", .modTime = time, .modDate = date},
+        {.name = "ro.txt", .data = "old", .externalAttributes = kAttrArchive | 0x01, .modTime = time, .modDate = date},
+        // A folder by its attribute alone, so only that rule keeps the file of its name out.
+        {.name = "dir", .data = "", .externalAttributes = 0x10, .modTime = time, .modDate = date},
+    };
+    struct Case {
+        const char* name;
+        const char* item;
+        int fileYear;  // 0: no source file
+        TZAOverwriteMode mode;
+        bool replaceReadOnly;
+        bool answer;  // to the overwrite question
+        bool updated;
+    } cases[] = {
+        {"always", "f.txt", 2020, TZAOverwriteMode::omAlways, true, false, true},
+        {"never", "f.txt", 2021, TZAOverwriteMode::omNever, true, false, false},
+        {"prompt, confirmed", "f.txt", 2019, TZAOverwriteMode::omPrompt, true, true, true},
+        {"prompt, refused", "f.txt", 2021, TZAOverwriteMode::omPrompt, true, false, false},
+        {"if newer, newer file", "f.txt", 2021, TZAOverwriteMode::omIfNewer, true, false, true},
+        {"if newer, same time", "f.txt", 2020, TZAOverwriteMode::omIfNewer, true, false, false},
+        {"if newer, older file", "f.txt", 2019, TZAOverwriteMode::omIfNewer, true, false, false},
+        {"if newer, file before 1980", "f.txt", 1975, TZAOverwriteMode::omIfNewer, true, false, false},
+        {"if newer, file from 2050", "f.txt", 2050, TZAOverwriteMode::omIfNewer, true, false, true},
+        {"if older, older file", "f.txt", 2019, TZAOverwriteMode::omIfOlder, true, false, true},
+        {"if older, newer file", "f.txt", 2021, TZAOverwriteMode::omIfOlder, true, false, false},
+        {"if older, file before 1980", "f.txt", 1975, TZAOverwriteMode::omIfOlder, true, false, true},
+        {"no source file", "f.txt", 0, TZAOverwriteMode::omAlways, true, false, false},
+        {"read-only item kept", "ro.txt", 2021, TZAOverwriteMode::omAlways, false, false, false},
+        {"read-only item replaced", "ro.txt", 2021, TZAOverwriteMode::omAlways, true, false, true},
+        {"folder item", "dir", 2021, TZAOverwriteMode::omAlways, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path zip = dir / "a.zip";
+        ziptest::WriteBytes(zip, ziptest::BuildZip(entries));
+        const fs::path source = dir / "src" / c.item;
+        if (c.fileYear) {
+            WriteFile(source, "new");
+            const std::time_t t = fileTime(c.fileYear);
+            const timespec times[2] = {{t, 0}, {t, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+        }
+        std::vector<std::pair<std::u16string, std::u16string>> asked;
+        Change(zip, [&](TZipArchiver& a) {
+            a.BaseDir = WinName(dir / "src");
+            a.Options.OverwriteMode = c.mode;
+            a.Options.ReplaceReadOnly = c.replaceReadOnly;
+            a.OnConfirmOverwrite = [&](TZABaseArchiver&, const std::u16string& src, std::u16string& dest, bool& confirm) {
+                asked.emplace_back(src, dest);
+                confirm = c.answer;
+            };
+            a.MarkFilesToProcess(platform::Utf8ToUtf16(c.item), kSearchEveryItem, u"");
+            a.ProcessFiles(TZAProcessOperation::poUpdate);
+            EXPECT_TRUE(a.BatchSucceeded()) << a.LastError;
+            EXPECT_EQ(a.ProcessedCount, 1);
+        });
+        using Asked = std::vector<std::pair<std::u16string, std::u16string>>;
+        const Asked questions = c.mode == TZAOverwriteMode::omPrompt ? Asked{{WinName(source), u"f.txt"}} : Asked{};
+        EXPECT_EQ(asked, questions);
+        const auto items = ReadBack(zip);
+        EXPECT_EQ(items.size(), 3u);
+        if (c.item == std::string("dir")) EXPECT_EQ(items.count("dir/"), 1u);
+        else EXPECT_EQ(items.at(c.item), c.updated ? "new" : "old");
+    }
 }
 
 TEST(Commit, ChangesDroppedWithTheUpdateLevelLeaveTheDirectoryAsTheFileHasIt) {

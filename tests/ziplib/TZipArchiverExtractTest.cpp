@@ -410,6 +410,8 @@ TEST(ExtractRules, ExistingFilesByTheOverwriteRules) {
         {"if newer, older file", TZAOverwriteMode::omIfNewer, 2019, false, true, true},
         {"if older, newer file", TZAOverwriteMode::omIfOlder, 2021, false, true, true},
         {"if older, older file", TZAOverwriteMode::omIfOlder, 2019, false, true, false},
+        // A DOS time from 2044 on has its top bit set; it is still a time, not an unknown one.
+        {"if newer, file from 2050", TZAOverwriteMode::omIfNewer, 2050, false, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
