@@ -97,7 +97,7 @@ std::map<std::string, std::string> Plus(std::map<std::string, std::string> m, co
 }
 
 TEST(Commit, AppendKeepsTheBytesInFrontAndToolsAcceptTheResult) {
-    if (!HaveTool("zip")) return;
+    if (!HaveTool("zip")) GTEST_SKIP() << "zip is not installed";
     TempDir dir;
     const fs::path zip = MakeForeign(dir);
     const std::string before = ReadFile(zip);
@@ -117,7 +117,7 @@ TEST(Commit, AppendKeepsTheBytesInFrontAndToolsAcceptTheResult) {
 }
 
 TEST(Commit, AppendBehindAStubAndAfterARecoveryScanGoesAfterTheLastItem) {
-    if (!HaveTool("zip")) return;
+    if (!HaveTool("zip")) GTEST_SKIP() << "zip is not installed";
     struct Damage {
         const char* name;
         std::string stub;
@@ -204,7 +204,7 @@ TEST(Commit, RenameReadsBackUnderTheNewNameWithTheSameData) {
     want["Переименован.txt"] = "first item";
     EXPECT_EQ(ReadBack(zip), want);
     ExpectToolsAccept(zip);
-    if (HaveTool("unzip")) {
+    if (testsupport::HaveToolForCheck("unzip")) {
         // Other tools see the new 8-bit name in the local header too.
         TempDir out;
         EXPECT_EQ(testsupport::RunTool({"unzip", "-qq", zip.string(), "-d", out.path().string()}, out.path()), 0);
@@ -213,7 +213,7 @@ TEST(Commit, RenameReadsBackUnderTheNewNameWithTheSameData) {
 }
 
 TEST(Commit, DeleteAndUpdateBatchesAreWritten) {
-    if (!HaveTool("zip")) return;
+    if (!HaveTool("zip")) GTEST_SKIP() << "zip is not installed";
     TempDir dir;
     const fs::path zip = MakeForeign(dir);
     WriteFile(dir / "old/c.bin", "updated contents");
@@ -506,7 +506,7 @@ TEST(Commit, AnArchiveThatCannotTakeTheChangesRefusesThem) {
 
 TEST(Commit, NamesOfAnotherToolsArchiveStayAsTheyWere) {
     // 7-Zip stores Cyrillic names as UTF-8 with the flag set; the rewritten directory must too.
-    if (!HaveTool("7z")) return;
+    if (!HaveTool("7z")) GTEST_SKIP() << "7z is not installed";
     TempDir dir;
     MakeFiles(dir / "old", {{"Папка/Книга.txt", "книга"}, {"plain.txt", "plain"}});
     const fs::path zip = dir / "a.zip";
