@@ -409,8 +409,7 @@ TEST_F(Opening, DirectoriesLargerThanAReadAreReadWhole) {
             const TDirItem& it = Item(static_cast<int>(i));
             EXPECT_EQ(it.Name, platform::Utf8ToUtf16(entries[i].name)) << i;
             EXPECT_EQ(it.Comment.str(), entries[i].comment) << i;
-            ASSERT_EQ(it.ExtraFields.size(), 1u) << i;
-            EXPECT_EQ(it.ExtraFields[0].data, entries[i].centralExtra[0].data) << i;
+            EXPECT_EQ(it.ExtraFields, entries[i].centralExtra) << i;
             EXPECT_EQ(Offset(static_cast<int>(i)), layout.localAt[i]) << i;
         }
     }
