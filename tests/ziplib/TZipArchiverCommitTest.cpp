@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <ctime>
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -237,17 +236,8 @@ TEST(Commit, DeleteAndUpdateBatchesAreWritten) {
 // a read-only item may be replaced, and the overwrite mode allows it. By time the file is the
 // newcomer: one dated where DOS dates can't reach (before 1980) is the oldest, never the newest.
 TEST(Commit, AnUpdateBatchReplacesAnItemByTheOverwriteRules) {
-    // The items' DOS time: 2020-06-15 12:00:00; the files' the same day and hour of their year.
-    const std::uint16_t date = ((2020 - 1980) << 9) | (6 << 5) | 15, time = 12 << 11;
-    const auto fileTime = [](int year) {
-        std::tm tm{};
-        tm.tm_year = year - 1900;
-        tm.tm_mon = 5;
-        tm.tm_mday = 15;
-        tm.tm_hour = 12;
-        tm.tm_isdst = -1;
-        return std::mktime(&tm);
-    };
+    // The items' time is 15 June 2020, noon; the files' the same day and hour of their year.
+    const std::uint16_t date = ziptest::JuneNoonDosDate(2020), time = ziptest::kJuneNoonDosTime;
     const std::vector<ziptest::GenEntry> entries = {
         {.name = "f.txt", .data = "old", .modTime = time, .modDate = date},
         {.name = "ro.txt", .data = "old", .externalAttributes = kAttrArchive | 0x01, .modTime = time, .modDate = date},
@@ -288,9 +278,7 @@ TEST(Commit, AnUpdateBatchReplacesAnItemByTheOverwriteRules) {
         const fs::path source = dir / "src" / c.item;
         if (c.fileYear) {
             WriteFile(source, "new");
-            const std::time_t t = fileTime(c.fileYear);
-            const timespec times[2] = {{t, 0}, {t, 0}};
-            ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+            ASSERT_TRUE(ziptest::SetJuneNoonOfYear(source, c.fileYear));
         }
         std::vector<std::pair<std::u16string, std::u16string>> asked;
         Change(zip, [&](TZipArchiver& a) {
