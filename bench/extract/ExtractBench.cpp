@@ -3,7 +3,9 @@
 // fixed seed, and on their AES-256 versions made by 7z a -tzip -mem=AES256:
 //   a) about 1 GB of text as 20,000 files in 1,000 folders;
 //   b) three 200 MiB files: text, program binaries, random data (stored);
-//   c) 100,000 files of 1 KiB in 100 folders, for what is held per item (no AES version).
+//   c) 100,000 files of 1 KiB in 100 folders, zipped the ordinary way (every header with the
+//      times and owner fields, 24 bytes of extra fields), for what is held per item (no AES
+//      version).
 // For each archive, warm cache, every tool in turn within each round (so a change in the
 // machine's load falls on all of them), and before every run of every tool its output folder on
 // tmpfs (/dev/shm by default) is wiped and made again, so each starts from the same state:
@@ -95,9 +97,10 @@ fs::path MakeCorpusB(const fs::path& work, double scale, const std::string& text
     return zip;
 }
 
-// c) the many small files, zipped by Info-ZIP.
+// c) the many small files, zipped by Info-ZIP with the extra fields it writes by default, as
+// an archive made on a desktop has them.
 fs::path MakeCorpusC(const fs::path& work, double scale, const std::string& text) {
-    const fs::path zip = work / "c.zip";
+    const fs::path zip = work / "c-fields.zip";
     if (fs::exists(zip)) return zip;
     const fs::path root = work / "c-src";
     fs::remove_all(root);
@@ -109,7 +112,7 @@ fs::path MakeCorpusC(const fs::path& work, double scale, const std::string& text
         const std::size_t at = static_cast<std::size_t>(i) * 7919 % (text.size() - kSize);
         benchsupport::WriteBytes(root / rel, std::string_view(text).substr(at, kSize));
     }
-    if (Shell("cd " + Quote(root) + " && zip -q -r -6 -X " + Quote(zip) + " items") != 0)
+    if (Shell("cd " + Quote(root) + " && zip -q -r -6 " + Quote(zip) + " items") != 0)
         throw std::runtime_error("zip failed");
     fs::remove_all(root);
     return zip;
@@ -209,7 +212,7 @@ int main(int argc, char** argv) {
     const std::string self = fs::canonical("/proc/self/exe").string();
 
     std::printf("corpora in %s (made once, then reused); output in %s\n", work.c_str(), outRoot.c_str());
-    const fs::path a = work / "a.zip", b = work / "b.zip", c = work / "c.zip";
+    const fs::path a = work / "a.zip", b = work / "b.zip", c = work / "c-fields.zip";
     const bool large = sets != "items", small = sets == "all" || sets == "items";
     benchsupport::MakeSetsOnce(argv, scale, (!large || (fs::exists(a) && fs::exists(b))) && (!small || fs::exists(c)),
                                [&](const std::string& text, const std::string& programs) {

@@ -46,6 +46,18 @@ inline bool HaveTool(std::string_view name) {
     return false;
 }
 
+// Reports the running test skipped for the checks it left out because the tool is missing. The
+// test goes on, so its other checks still run and can still fail it; it is just never reported
+// as passed without them.
+inline void SkipChecksOf(std::string_view name) { GTEST_SKIP() << name << " is not installed: its checks were left out"; }
+
+// For a check a test makes only where the tool is there: without it the test is skipped, as above.
+inline bool HaveToolForCheck(std::string_view name) {
+    if (HaveTool(name)) return true;
+    SkipChecksOf(name);
+    return false;
+}
+
 // Runs a program without a shell, so every argument reaches it byte for byte, in `dir`; its
 // standard output goes to `out`, its errors to the test's own. A bare name is looked up in the
 // program folders. The exit status, or -1 when it could not run or did not exit.

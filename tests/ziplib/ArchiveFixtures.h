@@ -3,9 +3,13 @@
 // form, and a prompter that answers from a script and records what it was asked.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -44,6 +48,24 @@ inline std::u16string WinName(const std::filesystem::path& p) {
 }
 
 using testsupport::HaveTool;
+
+// 15 June, 12:00:00 local time, of a year: the moment the overwrite tests date their items and
+// files by, as a DOS date and time and as a file's modification time.
+inline constexpr std::uint16_t kJuneNoonDosTime = 12 << 11;
+inline constexpr std::uint16_t JuneNoonDosDate(int year) {
+    return static_cast<std::uint16_t>(((year - 1980) << 9) | (6 << 5) | 15);
+}
+inline bool SetJuneNoonOfYear(const std::filesystem::path& p, int year) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = 5;
+    tm.tm_mday = 15;
+    tm.tm_hour = 12;
+    tm.tm_isdst = -1;
+    const std::time_t t = std::mktime(&tm);
+    const timespec times[2] = {{t, 0}, {t, 0}};
+    return ::utimensat(AT_FDCWD, p.c_str(), times, 0) == 0;
+}
 
 inline void WriteBytes(const std::filesystem::path& p, const Bytes& b) {
     testsupport::WriteFile(p, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));

@@ -3,6 +3,7 @@
 // Unicode name fields keep their layouts; the central area always carries a fresh Zip64 field.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,6 +49,11 @@ TEST(ExtraFields, SplitsAnAreaWithoutReadingPastIt) {
         SCOPED_TRACE(c.name);
         const auto fields = ParseExtraFields(c.area);
         EXPECT_EQ(fields, c.fields);
+        // An item's block holds the same fields, written as they now stand.
+        const ItemExtraFields kept = ItemExtraFields::FromArea(c.area);
+        EXPECT_EQ(kept, c.fields);
+        EXPECT_EQ(kept.Count(), c.fields.size());
+        EXPECT_EQ(kept.Bytes().size(), ExtraFieldsLength(c.fields));
         std::size_t inFields = 0;
         for (const auto& f : fields) inFields += f.data.size();
         EXPECT_LE(inFields, c.area.size());
@@ -69,6 +75,30 @@ TEST(ExtraFields, WriteBackAsRead) {
     EXPECT_FALSE(WriteExtraFields(w2, tooLong));
     EXPECT_FALSE(WriteExtraField(w2, tooLong[1]));
     EXPECT_EQ(w2.size(), 0u);
+}
+
+TEST(ItemExtraFields, KeepsTheFieldsAsOneBlockInTheirOrder) {
+    const auto area = Hex("0100 0800 1122334455667788 | 4E55 0800 4E554358 00000000 | CAFE 0300 010203");
+    ItemExtraFields f = ItemExtraFields::FromArea(area);
+    EXPECT_TRUE(std::ranges::equal(f.Bytes(), area));
+    std::vector<std::uint16_t> ids;
+    for (const ExtraFieldView v : f) ids.push_back(v.id);
+    EXPECT_EQ(ids, (std::vector<std::uint16_t>{kZip64ExtraId, kUnicodeNameExtraId, 0xFECA}));
+
+    const ItemExtraFields copy = f;
+    f.Drop({kZip64ExtraId, kUnicodeNameExtraId});
+    EXPECT_TRUE(f.Add({0x1234, Hex("AA")}));
+    EXPECT_EQ(f, (std::vector<ExtraField>{{0xFECA, Hex("010203")}, {0x1234, Hex("AA")}}));
+    EXPECT_TRUE(std::ranges::equal(copy.Bytes(), area)) << "a copy keeps its own block";
+
+    // Data too long for the 16-bit size never gets in.
+    EXPECT_FALSE(f.Add({0x5678, std::vector<std::uint8_t>(0x10000)}));
+    EXPECT_EQ(f.Count(), 2u);
+    EXPECT_EQ(ItemExtraFields({{0x1234, Hex("AA")}, {0x5678, std::vector<std::uint8_t>(0x10000)}}),
+              (std::vector<ExtraField>{{0x1234, Hex("AA")}}));
+    f.Drop({0xFECA, 0x1234});
+    EXPECT_TRUE(f.empty());
+    EXPECT_EQ(f.begin(), f.end());
 }
 
 TEST(Zip64ExtraField, TakesTheValuesTheHeaderEscapes) {
@@ -150,7 +180,7 @@ TEST(Zip64ExtraField, WritesOnlyWhatIsEscapedInOrder) {
 
 TEST(CentralExtraArea, Zip64IsRecomputedAndWrittenFirst) {
     // As read from an archive: a Zip64 field that no longer matches the item, then others.
-    const std::vector<ExtraField> carried = {
+    const ItemExtraFields carried = {
         {0xCAFE, Hex("0102")},
         {kZip64ExtraId, Hex("0100000000000000 0200000000000000")},
         {kUnicodeNameExtraId, Hex("4E554358 01000000 4100")},
@@ -170,7 +200,7 @@ TEST(CentralExtraArea, Zip64IsRecomputedAndWrittenFirst) {
     EXPECT_EQ(CentralExtraAreaLength(Zip64ExtraField{}, carried), others.size());
 
     // An area past the 16-bit extra length would corrupt the header: refused, nothing written.
-    const std::vector<ExtraField> big = {{0x1111, std::vector<std::uint8_t>(0x8000)},
+    const ItemExtraFields big = {{0x1111, std::vector<std::uint8_t>(0x8000)},
                                          {0x2222, std::vector<std::uint8_t>(0x8000)}};
     ByteWriter w3;
     EXPECT_FALSE(WriteCentralExtraArea(w3, now, big));

@@ -338,7 +338,7 @@ TEST_F(ForeignArchive, AnArchiveOfOurRecordsPassesTheUnzipTest) {
     ch.externalAttributes = kAttrArchive;
     const auto centralZip64 = Zip64ExtraField::Select(Zip64Escapes::Of(ch), kContent.size(), kContent.size(), 0, 0);
     // A stale Zip64 field carried by the item is replaced, not written again.
-    const std::vector<ExtraField> carried = {{kZip64ExtraId, Bytes(24, 0xEE)}, unicode};
+    const ItemExtraFields carried = {{kZip64ExtraId, Bytes(24, 0xEE)}, unicode};
     ch.extraLength = static_cast<std::uint16_t>(CentralExtraAreaLength(centralZip64, carried));
     ch.Write(w);
     w.Bytes(name);

@@ -191,6 +191,8 @@ TEST(FormPropertyStream, CutOrWrongStreamsRaise) {
          "Form stream ends inside a value"},
         {"wide string cut in a character", Prop("WideStrings", Hex("12 02000000 41 00 42")),
          "Form stream ends inside a value"},
+        // Twice the count does not fit in 32 bits: cut to them it would ask for 2 bytes only.
+        {"wide string count past 2^31", Prop("WideStrings", Hex("12 01000080 41 00")), "Form stream ends inside a value"},
         {"length cut", Prop("WideStrings", Hex("14 0200")), "Form stream ends inside a value"},
         {"list without its end", Prop("WideStrings", Concat({Hex("01"), Short("a")})), "Form stream ends inside a value"},
         {"name without a value", Prop("WideStrings", {}), "Form stream ends inside a value"},

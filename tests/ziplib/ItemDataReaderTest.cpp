@@ -238,6 +238,7 @@ TEST_P(ItemDataEngine, ToolMadeArchivesDecodeExactly) {
         }
     }
     EXPECT_LT(reader.MemoryInUse(), std::size_t{24} << 20);
+    if (!f.have7z) testsupport::SkipChecksOf("7z");
 }
 
 TEST_P(ItemDataEngine, DamagedItemsFailForTheirReason) {
@@ -559,6 +560,8 @@ TEST(ItemDataEnginePassword, ToolEncryptedItemsRefuseAWrongPassword) {
         }
     }
     if (checked == 0) GTEST_SKIP() << "no encrypting tool installed";
+    if (!f.haveZip) testsupport::SkipChecksOf("zip");
+    if (!f.have7z) testsupport::SkipChecksOf("7z");
 }
 
 // One byte of the encryption header is all a password can be checked by: a wrong password that

@@ -104,7 +104,7 @@ std::string ReadBack(const Written& w, const std::string& password, uint8_t stre
     }
     h.Write(b);
     b.Bytes(std::string_view("item.bin"));
-    WriteExtraFields(b, item.ExtraFields);
+    b.Bytes(item.ExtraFields.Bytes());
     b.Bytes(w.data);
     TMemoryStream archive(std::string_view(reinterpret_cast<const char*>(b.bytes().data()), b.size()));
     zipfixtures::MemoryOutput output;

@@ -92,7 +92,7 @@ TEST(FindOverlappingItems, ToolMadeArchivesHaveNone) {
         {"streamed.zip", "zip -q -r -X - tree | cat > streamed.zip"},
         {"z64.zip", "zip -q -r -X -fz z64.zip tree"},
     };
-    if (HaveTool("7z")) made.push_back({"7z.zip", "7z a -tzip 7z.zip tree"});
+    if (testsupport::HaveToolForCheck("7z")) made.push_back({"7z.zip", "7z a -tzip 7z.zip tree"});
     for (const auto& [file, cmd] : made) {
         SCOPED_TRACE(cmd);
         ASSERT_EQ(RunShell(dir.path(), cmd), 0);

@@ -115,12 +115,10 @@ TEST(TZADirArray, SlotsKeepTheirOwnCopiesOfItemsAndExtraData) {
     a.ItemPtr(0)->Comment = "note";
 
     a.SetItem(1, a.GetItem(0));
-    a.ItemPtr(0)->ExtraFields[0].data[0] = 9;
-    a.ItemPtr(0)->ExtraFields.pop_back();
+    a.ItemPtr(0)->ExtraFields.Drop({0xCAFE});
+    a.ItemPtr(0)->ExtraFields.Add({0x5455, {9}});
     const TDirItem second = a.GetItem(1);
-    ASSERT_EQ(second.ExtraFields.size(), 2u);
-    EXPECT_EQ(second.ExtraFields[0].data, (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_EQ(second.ExtraFields[1].id, 0xCAFE);
+    EXPECT_EQ(second.ExtraFields, (std::vector<ExtraField>{{0x5455, {1, 2, 3}}, {0xCAFE, {}}}));
     EXPECT_EQ(second.Comment, "note");
     // The slot took the copy's name, and its string follows.
     EXPECT_EQ(second.Name, u"one.txt");
@@ -128,7 +126,7 @@ TEST(TZADirArray, SlotsKeepTheirOwnCopiesOfItemsAndExtraData) {
 
     // An item set straight from a slot of the same array.
     a.SetItem(0, *a.ItemPtr(1));
-    EXPECT_EQ(a.ItemPtr(0)->ExtraFields.size(), 2u);
+    EXPECT_EQ(a.ItemPtr(0)->ExtraFields.Count(), 2u);
 }
 
 TEST(TZADirArray, SetItemAppendsOnlyTheNextString) {

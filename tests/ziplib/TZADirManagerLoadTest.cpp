@@ -5,6 +5,7 @@
 // archive error: never garbage items, never a read outside a buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "platform/Unicode.h"
 #include "unicode/CodePages.h"
 #include "ziplib/EZAException.h"
+#include "ziplib/TMemoryStream.h"
 #include "ziplib/TZipArchiver.h"
 
 using namespace ziplib;
@@ -407,8 +409,7 @@ TEST_F(Opening, DirectoriesLargerThanAReadAreReadWhole) {
             const TDirItem& it = Item(static_cast<int>(i));
             EXPECT_EQ(it.Name, platform::Utf8ToUtf16(entries[i].name)) << i;
             EXPECT_EQ(it.Comment.str(), entries[i].comment) << i;
-            ASSERT_EQ(it.ExtraFields.size(), 1u) << i;
-            EXPECT_EQ(it.ExtraFields[0].data, entries[i].centralExtra[0].data) << i;
+            EXPECT_EQ(it.ExtraFields, entries[i].centralExtra) << i;
             EXPECT_EQ(Offset(static_cast<int>(i)), layout.localAt[i]) << i;
         }
     }
@@ -498,4 +499,151 @@ TEST_F(Opening, WithoutTheAssumptionAMissingEndRecordOrOversizedItemsAreErrors) 
     EXPECT_FALSE(a.AssumeEndRecordFound);
     EXPECT_EQ(OpenError(BuildZip(ThreeItems())), -1);
     EXPECT_EQ(Dir().Items.Count(), 3);
+}
+
+namespace {
+
+// An owner of either family, opening a single file without assuming its end record.
+class FamilyOwner : public DirManagerOwner {
+public:
+    explicit FamilyOwner(uint8_t family) : family_(family) {}
+    uint8_t GetSignatureFamily() const override { return family_; }
+    const TStream* GetArchiveStream() const override { return nullptr; }
+    void NewArchiveDirectory(TZADirManager&) override {}
+    bool GetAssumeEndRecordFound() const override { return false; }
+
+private:
+    uint8_t family_;
+};
+
+// The same archive under the second family's record signatures.
+Bytes InSecondFamily(Bytes b, const GenLayout& l) {
+    for (const uint64_t at : l.localAt) Put32(b, at, kSecondLocalHeaderSignature);
+    for (uint64_t at = l.directoryAt; at < l.endAt;) {
+        const auto h = CentralHeader::Parse(std::span(b).subspan(at));
+        Put32(b, at, kSecondCentralHeaderSignature);
+        at += h->RecordSize();
+    }
+    Put32(b, l.endAt, kSecondEndRecordSignature);
+    return b;
+}
+
+// Serves one set of bytes until the directory is read a second time, and another from then on:
+// a file that changes between the two readings of its directory.
+class ChangingStream : public TStream {
+public:
+    ChangingStream(Bytes first, Bytes later, int64_t directoryAt)
+        : first_(std::move(first)), later_(std::move(later)), directoryAt_(directoryAt) {}
+    int64_t Read(void* buffer, int64_t count) override {
+        if (pos_ == directoryAt_ && ++directoryReads_ == 2) changed_ = true;
+        const Bytes& b = changed_ ? later_ : first_;
+        const int64_t n = std::clamp<int64_t>(static_cast<int64_t>(b.size()) - pos_, 0, count);
+        std::copy_n(b.begin() + pos_, n, static_cast<uint8_t*>(buffer));
+        pos_ += n;
+        return n;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+        const int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                             : origin == TSeekOrigin::soCurrent ? pos_
+                                                                : static_cast<int64_t>(first_.size());
+        pos_ = base + offset;
+        return pos_;
+    }
+    void SetSize(int64_t) override {}
+    bool Changed() const { return changed_; }
+
+private:
+    Bytes first_, later_;
+    int64_t directoryAt_;
+    int64_t pos_ = 0;
+    int directoryReads_ = 0;
+    bool changed_ = false;
+};
+
+std::vector<std::u16string> NamesOf(TZADirManager& m) {
+    std::vector<std::u16string> n;
+    for (int i = 0; i < m.Items.Count(); ++i) n.push_back(m.Items.ItemPtr(i)->Name);
+    return n;
+}
+
+}  // namespace
+
+// The second family looks for its own end record first and then for the standard one; its
+// recovery scan looks for its own local headers. The standard family knows only its own records.
+TEST(LoadDir, EachFamilyFindsTheRecordsItKnows) {
+    // Behind a stub, so that the data start is looked for by the family's local header.
+    GenLayout stubbed, plain;
+    const Bytes standardBehindStub = BuildZip(ThreeItems(), {.stub = std::string(700, 'S')}, &stubbed);
+    const Bytes second = InSecondFamily(standardBehindStub, stubbed);
+    Bytes secondCut = second;
+    secondCut.resize(stubbed.endAt + 10);
+    const Bytes standard = BuildZip(ThreeItems(), {}, &plain);
+    // A count that the headers, which fill the directory exactly, overrule: only an end record
+    // found where it must be, at the very end, is read that way.
+    const auto countOff = [](Bytes b, const GenLayout& l) {
+        Put16(b, l.endAt + 8, 4);
+        Put16(b, l.endAt + 10, 4);
+        return b;
+    };
+    const Bytes secondCountOff = countOff(second, stubbed), standardCountOff = countOff(standard, plain);
+    struct Case {
+        const char* name;
+        uint8_t family;
+        const Bytes* bytes;
+        const GenLayout* layout;
+        bool recovered;
+        uint32_t endSignature;  // of the record read, when not recovered
+    };
+    const Case cases[] = {
+        {"second family, its own records", 0, &second, &stubbed, false, kSecondEndRecordSignature},
+        {"second family, its own records, count off", 0, &secondCountOff, &stubbed, false, kSecondEndRecordSignature},
+        {"second family, standard records", 0, &standard, &plain, false, kEndRecordSignature},
+        {"second family, standard records, count off", 0, &standardCountOff, &plain, false, kEndRecordSignature},
+        {"second family, end record cut off", 0, &secondCut, &stubbed, true, 0},
+        {"standard family, standard records", 1, &standardBehindStub, &stubbed, false, kEndRecordSignature},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemoryStream stream(std::string(c.bytes->begin(), c.bytes->end()));
+        FamilyOwner owner(c.family);
+        TZADirManager m(&stream, &owner, false);
+        m.LoadDir();
+        EXPECT_EQ(m.Recovered, c.recovered);
+        ASSERT_EQ(NamesOf(m), (std::vector<std::u16string>{u"a.txt", u"docs/", u"docs/b.txt"}));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(m.Items.ItemPtr(i)->Header.localHeaderOffset, c.layout->localAt[static_cast<size_t>(i)]);
+        if (c.recovered) continue;
+        EXPECT_EQ(m.EndRecordImage.signature, c.endSignature);
+        EXPECT_EQ(m.DataStart, static_cast<int64_t>(c.layout->localAt[0]));
+        EXPECT_EQ(m.DirectoryStart, static_cast<int64_t>(c.layout->directoryAt));
+    }
+    // Nothing of the second family is a record of the standard one, not even a local header.
+    TMemoryStream stream(std::string(second.begin(), second.end()));
+    FamilyOwner owner(1);
+    TZADirManager m(&stream, &owner, false);
+    try {
+        m.LoadDir();
+        ADD_FAILURE() << "the second family's archive was read";
+    } catch (const EZAException& e) {
+        EXPECT_EQ(e.NativeError(), ZAError::InvalidArchive);
+    }
+}
+
+// The directory is read twice, once to count its headers and once to make the items. A second
+// reading that finds fewer headers (the file changed in between) must not leave items unmade:
+// the archive is rebuilt from its local headers instead.
+TEST(LoadDir, AHeaderGoneAtTheSecondReadingSendsTheArchiveToTheRecoveryScan) {
+    GenLayout layout;
+    const Bytes before = BuildZip(FourItems(), {}, &layout);
+    Bytes after = before;
+    uint64_t last = layout.directoryAt;
+    for (int i = 0; i < 3; ++i) last += CentralHeader::Parse(std::span(after).subspan(last))->RecordSize();
+    Put32(after, last, 0);  // the fourth header's signature
+    ChangingStream stream(before, after, static_cast<int64_t>(layout.directoryAt));
+    TZADirManager m(&stream, nullptr, false);
+    m.LoadDir();
+    EXPECT_TRUE(stream.Changed());
+    EXPECT_TRUE(m.Recovered);
+    EXPECT_EQ(NamesOf(m), (std::vector<std::u16string>{u"a.txt", u"empty.txt", u"docs/", u"docs/b.txt"}));
 }

@@ -96,7 +96,7 @@ std::map<std::string, std::string> Plus(std::map<std::string, std::string> m, co
 }
 
 TEST(Commit, AppendKeepsTheBytesInFrontAndToolsAcceptTheResult) {
-    if (!HaveTool("zip")) return;
+    if (!HaveTool("zip")) GTEST_SKIP() << "zip is not installed";
     TempDir dir;
     const fs::path zip = MakeForeign(dir);
     const std::string before = ReadFile(zip);
@@ -116,7 +116,7 @@ TEST(Commit, AppendKeepsTheBytesInFrontAndToolsAcceptTheResult) {
 }
 
 TEST(Commit, AppendBehindAStubAndAfterARecoveryScanGoesAfterTheLastItem) {
-    if (!HaveTool("zip")) return;
+    if (!HaveTool("zip")) GTEST_SKIP() << "zip is not installed";
     struct Damage {
         const char* name;
         std::string stub;
@@ -203,7 +203,7 @@ TEST(Commit, RenameReadsBackUnderTheNewNameWithTheSameData) {
     want["Переименован.txt"] = "first item";
     EXPECT_EQ(ReadBack(zip), want);
     ExpectToolsAccept(zip);
-    if (HaveTool("unzip")) {
+    if (testsupport::HaveToolForCheck("unzip")) {
         // Other tools see the new 8-bit name in the local header too.
         TempDir out;
         EXPECT_EQ(testsupport::RunTool({"unzip", "-qq", zip.string(), "-d", out.path().string()}, out.path()), 0);
@@ -212,7 +212,7 @@ TEST(Commit, RenameReadsBackUnderTheNewNameWithTheSameData) {
 }
 
 TEST(Commit, DeleteAndUpdateBatchesAreWritten) {
-    if (!HaveTool("zip")) return;
+    if (!HaveTool("zip")) GTEST_SKIP() << "zip is not installed";
     TempDir dir;
     const fs::path zip = MakeForeign(dir);
     WriteFile(dir / "old/c.bin", "updated contents");
@@ -230,6 +230,78 @@ TEST(Commit, DeleteAndUpdateBatchesAreWritten) {
     want["c.bin"] = "updated contents";
     EXPECT_EQ(ReadBack(zip), want);
     ExpectToolsAccept(zip);
+}
+
+// An update batch takes a file over its item only where the item is a file, the file is there,
+// a read-only item may be replaced, and the overwrite mode allows it. By time the file is the
+// newcomer: one dated where DOS dates can't reach (before 1980) is the oldest, never the newest.
+TEST(Commit, AnUpdateBatchReplacesAnItemByTheOverwriteRules) {
+    // The items' time is 15 June 2020, noon; the files' the same day and hour of their year.
+    const std::uint16_t date = ziptest::JuneNoonDosDate(2020), time = ziptest::kJuneNoonDosTime;
+    const std::vector<ziptest::GenEntry> entries = {
+        {.name = "f.txt", .data = "old", .modTime = time, .modDate = date},
+        {.name = "ro.txt", .data = "old", .externalAttributes = kAttrArchive | 0x01, .modTime = time, .modDate = date},
+        // A folder by its attribute alone, so only that rule keeps the file of its name out.
+        {.name = "dir", .data = "", .externalAttributes = 0x10, .modTime = time, .modDate = date},
+    };
+    struct Case {
+        const char* name;
+        const char* item;
+        int fileYear;  // 0: no source file
+        TZAOverwriteMode mode;
+        bool replaceReadOnly;
+        bool answer;  // to the overwrite question
+        bool updated;
+    } cases[] = {
+        {"always", "f.txt", 2020, TZAOverwriteMode::omAlways, true, false, true},
+        {"never", "f.txt", 2021, TZAOverwriteMode::omNever, true, false, false},
+        {"prompt, confirmed", "f.txt", 2019, TZAOverwriteMode::omPrompt, true, true, true},
+        {"prompt, refused", "f.txt", 2021, TZAOverwriteMode::omPrompt, true, false, false},
+        {"if newer, newer file", "f.txt", 2021, TZAOverwriteMode::omIfNewer, true, false, true},
+        {"if newer, same time", "f.txt", 2020, TZAOverwriteMode::omIfNewer, true, false, false},
+        {"if newer, older file", "f.txt", 2019, TZAOverwriteMode::omIfNewer, true, false, false},
+        {"if newer, file before 1980", "f.txt", 1975, TZAOverwriteMode::omIfNewer, true, false, false},
+        {"if newer, file from 2050", "f.txt", 2050, TZAOverwriteMode::omIfNewer, true, false, true},
+        {"if older, older file", "f.txt", 2019, TZAOverwriteMode::omIfOlder, true, false, true},
+        {"if older, newer file", "f.txt", 2021, TZAOverwriteMode::omIfOlder, true, false, false},
+        {"if older, file before 1980", "f.txt", 1975, TZAOverwriteMode::omIfOlder, true, false, true},
+        {"no source file", "f.txt", 0, TZAOverwriteMode::omAlways, true, false, false},
+        {"read-only item kept", "ro.txt", 2021, TZAOverwriteMode::omAlways, false, false, false},
+        {"read-only item replaced", "ro.txt", 2021, TZAOverwriteMode::omAlways, true, false, true},
+        {"folder item", "dir", 2021, TZAOverwriteMode::omAlways, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path zip = dir / "a.zip";
+        ziptest::WriteBytes(zip, ziptest::BuildZip(entries));
+        const fs::path source = dir / "src" / c.item;
+        if (c.fileYear) {
+            WriteFile(source, "new");
+            ASSERT_TRUE(ziptest::SetJuneNoonOfYear(source, c.fileYear));
+        }
+        std::vector<std::pair<std::u16string, std::u16string>> asked;
+        Change(zip, [&](TZipArchiver& a) {
+            a.BaseDir = WinName(dir / "src");
+            a.Options.OverwriteMode = c.mode;
+            a.Options.ReplaceReadOnly = c.replaceReadOnly;
+            a.OnConfirmOverwrite = [&](TZABaseArchiver&, const std::u16string& src, std::u16string& dest, bool& confirm) {
+                asked.emplace_back(src, dest);
+                confirm = c.answer;
+            };
+            a.MarkFilesToProcess(platform::Utf8ToUtf16(c.item), kSearchEveryItem, u"");
+            a.ProcessFiles(TZAProcessOperation::poUpdate);
+            EXPECT_TRUE(a.BatchSucceeded()) << a.LastError;
+            EXPECT_EQ(a.ProcessedCount, 1);
+        });
+        using Asked = std::vector<std::pair<std::u16string, std::u16string>>;
+        const Asked questions = c.mode == TZAOverwriteMode::omPrompt ? Asked{{WinName(source), u"f.txt"}} : Asked{};
+        EXPECT_EQ(asked, questions);
+        const auto items = ReadBack(zip);
+        EXPECT_EQ(items.size(), 3u);
+        if (c.item == std::string("dir")) EXPECT_EQ(items.count("dir/"), 1u);
+        else EXPECT_EQ(items.at(c.item), c.updated ? "new" : "old");
+    }
 }
 
 TEST(Commit, ChangesDroppedWithTheUpdateLevelLeaveTheDirectoryAsTheFileHasIt) {
@@ -422,7 +494,7 @@ TEST(Commit, AnArchiveThatCannotTakeTheChangesRefusesThem) {
 
 TEST(Commit, NamesOfAnotherToolsArchiveStayAsTheyWere) {
     // 7-Zip stores Cyrillic names as UTF-8 with the flag set; the rewritten directory must too.
-    if (!HaveTool("7z")) return;
+    if (!HaveTool("7z")) GTEST_SKIP() << "7z is not installed";
     TempDir dir;
     MakeFiles(dir / "old", {{"Папка/Книга.txt", "книга"}, {"plain.txt", "plain"}});
     const fs::path zip = dir / "a.zip";

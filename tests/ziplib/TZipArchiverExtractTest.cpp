@@ -383,18 +383,8 @@ TEST(ExtractData, ACutArchiveSaysItsDirectoryWasRecovered) {
 
 TEST(ExtractRules, ExistingFilesByTheOverwriteRules) {
     TempDir dir;
-    // The item's DOS time: 2020-06-15 12:00:00.
-    const std::uint16_t date = ((2020 - 1980) << 9) | (6 << 5) | 15, time = 12 << 11;
-    WriteArchive(dir / "a.zip", {{.name = "f.txt", .data = "new", .modTime = time, .modDate = date}});
-    const auto fileTime = [](int year) {
-        std::tm tm{};
-        tm.tm_year = year - 1900;
-        tm.tm_mon = 5;
-        tm.tm_mday = 15;
-        tm.tm_hour = 12;
-        tm.tm_isdst = -1;
-        return std::mktime(&tm);
-    };
+    WriteArchive(dir / "a.zip",
+                 {{.name = "f.txt", .data = "new", .modTime = kJuneNoonDosTime, .modDate = JuneNoonDosDate(2020)}});
     struct Case {
         const char* name;
         TZAOverwriteMode mode;
@@ -410,14 +400,14 @@ TEST(ExtractRules, ExistingFilesByTheOverwriteRules) {
         {"if newer, older file", TZAOverwriteMode::omIfNewer, 2019, false, true, true},
         {"if older, newer file", TZAOverwriteMode::omIfOlder, 2021, false, true, true},
         {"if older, older file", TZAOverwriteMode::omIfOlder, 2019, false, true, false},
+        // A DOS time from 2044 on has its top bit set; it is still a time, not an unknown one.
+        {"if newer, file from 2050", TZAOverwriteMode::omIfNewer, 2050, false, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path base = dir / "base" / c.name;
         WriteFile(base / "f.txt", "old");
-        const std::time_t t = fileTime(c.fileYear);
-        const timespec times[2] = {{t, 0}, {t, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, (base / "f.txt").c_str(), times, 0), 0);
+        ASSERT_TRUE(SetJuneNoonOfYear(base / "f.txt", c.fileYear));
         if (c.readOnly) fs::permissions(base / "f.txt", fs::perms::owner_read | fs::perms::group_read);
         Extractor x;
         x.zip.Options.OverwriteMode = c.mode;

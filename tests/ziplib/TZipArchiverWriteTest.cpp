@@ -222,14 +222,14 @@ TEST(WriteNewArchive, SplitVolumesKeepTheirSizeAndTakeTheCaseOfTheArchivesExtens
         for (const auto& name : FileNames(dir.path())) EXPECT_LE(fs::file_size(dir / name), 65536u) << name;
         EXPECT_EQ(FileNames(dir.path()), c.volumes);
         EXPECT_EQ(ReadBack(zip), Expected(kVolumes));
-        if (HaveTool("7z")) {
+        if (testsupport::HaveToolForCheck("7z")) {
             EXPECT_EQ(testsupport::RunTool({"7z", "t", zip.string()}, dir.path()), 0);
         }
     }
 }
 
 TEST(WriteNewArchive, OtherToolsFindTheVolumesOfASplitArchiveOnACaseSensitiveDisk) {
-    if (!HaveTool("zip") || !HaveTool("7zz")) return;
+    if (!HaveTool("zip") || !HaveTool("7zz")) GTEST_SKIP() << "zip and 7zz are needed";
     // Info-ZIP's join miscopies an item that runs over more than two volumes (its own sets'
     // too): each of these touches two at most.
     Files files = {{"two.txt", "two"}};
@@ -400,10 +400,10 @@ TEST(WriteNewArchive, AnItemOf4GiBGetsZip64AndIsRefusedWithoutIt) {
     EXPECT_EQ(stored[0].local.uncompressedSize, kEscape32);
     EXPECT_NE(FieldOf(stored[0].localExtra, kZip64ExtraId), nullptr);
     EXPECT_EQ(stored[1].item.Header.versionNeeded, kVersionOemNames);
-    if (HaveTool("unzip")) {
+    if (testsupport::HaveToolForCheck("unzip")) {
         EXPECT_EQ(testsupport::RunTool({"unzip", "-tqq", zip.string()}, dir.path()), 0);
     }
-    if (HaveTool("7z")) {
+    if (testsupport::HaveToolForCheck("7z")) {
         EXPECT_EQ(testsupport::RunTool({"7z", "t", zip.string()}, dir.path()), 0);
     }
     TZipArchiver a;
@@ -502,7 +502,7 @@ TEST(WriteNewArchive, ExactlyAsManyItemsAsTheEndRecordCanCountGetTheZip64Records
     const uint64_t start = r.U64At(zip64End + 48);
     EXPECT_EQ(r.U32At(start), kCentralHeaderSignature);
     EXPECT_EQ(start + r.U64At(zip64End + 40), zip64End);
-    if (HaveTool("unzip")) {
+    if (testsupport::HaveToolForCheck("unzip")) {
         EXPECT_EQ(testsupport::RunTool({"unzip", "-tqq", zip.string()}, dir.path()), 0);
     }
     TZipArchiver a;

@@ -130,16 +130,16 @@ inline std::map<std::string, std::string> Expected(const Files& files) {
 // The other tools' checks of a whole archive. unzip and Python's zipfile have no AES.
 inline void ExpectToolsAccept(const fs::path& zip, const std::string& password = {}, bool aes = false) {
     const fs::path dir = zip.parent_path();
-    if (!aes && testsupport::HaveTool("unzip")) {
+    if (!aes && testsupport::HaveToolForCheck("unzip")) {
         std::vector<std::string> args = {"unzip", "-tqq"};
         if (!password.empty()) args.insert(args.end(), {"-P", password});
         args.push_back(zip.string());
         EXPECT_EQ(testsupport::RunTool(args, dir), 0) << "unzip -t " << zip;
     }
-    if (testsupport::HaveTool("7z")) {
+    if (testsupport::HaveToolForCheck("7z")) {
         EXPECT_EQ(testsupport::RunTool({"7z", "t", "-p" + password, zip.string()}, dir), 0) << "7z t " << zip;
     }
-    if (!aes && testsupport::HaveTool("python3")) {
+    if (!aes && testsupport::HaveToolForCheck("python3")) {
         const std::string script =
             "import sys, zipfile\n"
             "z = zipfile.ZipFile(sys.argv[1])\n"

@@ -143,13 +143,13 @@ inline Archive ParseArchive(Bytes bytes) {
         it.Header = *h;
         const auto name = all.subspan(pos + CentralHeader::kSize, h->nameLength);
         it.Name = platform::Utf8ToUtf16(std::string(name.begin(), name.end()));
-        it.ExtraFields = ParseExtraFields(all.subspan(pos + CentralHeader::kSize + h->nameLength, h->extraLength));
+        it.ExtraFields = ItemExtraFields::FromArea(all.subspan(pos + CentralHeader::kSize + h->nameLength, h->extraLength));
         it.UncompressedSize = h->uncompressedSize;
         it.CompressedSize = h->compressedSize;
         it.LocalHeaderOffset = h->localHeaderOffset;
         it.StartDisk = h->startDisk;
         it.Method = h->method;
-        for (const auto& f : it.ExtraFields) {
+        for (const ExtraFieldView f : it.ExtraFields) {
             if (f.id == kZip64ExtraId) {
                 const auto z = Zip64ExtraField::Parse(f.data, Zip64Escapes::Of(*h));
                 if (z.uncompressedSize) it.UncompressedSize = *z.uncompressedSize;

@@ -51,10 +51,6 @@ uint16_t ShareFlags(TZAFileShareMode mode) {
 // the Zip64 field, since the header is written before the data and cannot grow afterwards.
 bool MayOutgrow32(uint64_t size) { return NeedsEscape32(size + size / 1024 + 65536); }
 
-void DropFields(std::vector<ExtraField>& fields, std::initializer_list<uint16_t> ids) {
-    std::erase_if(fields, [&](const ExtraField& f) { return std::find(ids.begin(), ids.end(), f.id) != ids.end(); });
-}
-
 // What the item-data engine asks while it writes one item during a commit.
 class CommitItemContext : public ItemWriteContext {
 public:
@@ -264,13 +260,13 @@ private:
     // The Zip64 slot, the Unicode name and the AES field, the last two kept with the item for the
     // central directory (where a retry finds them already).
     ByteWriter ExtraFields(ItemCipher cipher, uint16_t version) {
-        DropFields(item_.ExtraFields, {kZip64ExtraId, kUnicodeNameExtraId, kAesExtraId});
+        item_.ExtraFields.Drop({kZip64ExtraId, kUnicodeNameExtraId, kAesExtraId});
         if (a_.UnicodeFilenames)
-            if (auto nu = UnicodeNameExtraField{item_.Name}.ToExtraField()) item_.ExtraFields.push_back(std::move(*nu));
+            if (auto nu = UnicodeNameExtraField{item_.Name}.ToExtraField()) item_.ExtraFields.Add(*nu);
         if (cipher == ItemCipher::Aes && UsesStandardEncryption(version)) {
             TAESCryptoTransform aes(AesKeyBits(settings_.encryption), item_.Method, 2);
             aes.SetDirection(kCryptoEncrypt, &item_);
-            item_.ExtraFields.push_back(aes.GetAESExtraField());
+            item_.ExtraFields.Add(aes.GetAESExtraField());
             item_.EncryptionStrength = static_cast<uint8_t>(AesKeyBits(settings_.encryption) / 64 - 1);
         }
         ByteWriter extra;
@@ -280,7 +276,7 @@ private:
             z.compressedSize = 0;
             z.Write(extra);
         }
-        WriteExtraFields(extra, item_.ExtraFields);
+        extra.Bytes(item_.ExtraFields.Bytes());
         return extra;
     }
 

@@ -420,14 +420,9 @@ void TZABaseArchiver::Commit::CopyItem(int index) {
     LocalHeader local = *LocalHeader::Parse(bytes);
     const uint64_t oldHeader = local.RecordSize();
     auto& fields = target.ExtraFields;
-    fields.erase(std::remove_if(fields.begin(), fields.end(),
-                                [](const ExtraField& f) {
-                                    return f.id == kZip64ExtraId || f.id == kUnicodeNameExtraId ||
-                                           f.id == kInfoZipUnicodePathId;
-                                }),
-                 fields.end());
+    fields.Drop({kZip64ExtraId, kUnicodeNameExtraId, kInfoZipUnicodePathId});
     if (a_.UnicodeFilenames)
-        if (auto nu = UnicodeNameExtraField{target.Name}.ToExtraField()) fields.push_back(std::move(*nu));
+        if (auto nu = UnicodeNameExtraField{target.Name}.ToExtraField()) fields.Add(*nu);
     const std::string name = dir_.EncodedName(target);
     ByteWriter extra;
     if (local.uncompressedSize == kEscape32) {
@@ -436,7 +431,7 @@ void TZABaseArchiver::Commit::CopyItem(int index) {
         z.compressedSize = ItemCompressedSize(source);
         z.Write(extra);
     }
-    WriteExtraFields(extra, fields);
+    extra.Bytes(fields.Bytes());
     local.nameLength = static_cast<uint16_t>(name.size());
     local.extraLength = static_cast<uint16_t>(std::min<size_t>(extra.size(), 0xFFFF));
     ByteWriter w;

@@ -6,6 +6,7 @@
 
 #include "DiskFullPrompt.h"
 #include "ExtractionState.h"
+#include "OverwriteTimes.h"
 #include "archive/ArchiverLock.h"
 #include "directory/TZADirManager.h"
 #include "engine/AesItemsAhead.h"
@@ -152,16 +153,6 @@ std::u16string NamePart(const std::u16string& name) {
     return at == std::u16string::npos ? name : name.substr(at + 1);
 }
 
-// Whether an existing file at the target gives way to the item, by the overwrite mode.
-// Date-times compare as 32-bit numbers with the date in the high half; a file whose time can't
-// be told counts as the oldest.
-bool TimeAllows(TZAOverwriteMode mode, uint32_t item, int32_t file) {
-    const uint32_t f = file < 0 ? 0 : static_cast<uint32_t>(file);
-    if (mode == TZAOverwriteMode::omIfNewer) return item > f;
-    if (mode == TZAOverwriteMode::omIfOlder) return item < f;
-    return true;
-}
-
 // The folder `target` is written in. With `create` it is made with its missing parents (code 20
 // when it can't be); without, one that is missing fails the item (code 19) naming the file and
 // the folder, before anything is written.
@@ -274,7 +265,8 @@ private:
             switch (a_.Options.OverwriteMode) {
                 case TZAOverwriteMode::omPrompt: return ConfirmOverwrite();
                 case TZAOverwriteMode::omNever: return false;
-                default: return TimeAllows(a_.Options.OverwriteMode, ItemTime(), existing->dosDateTime);
+                default:
+                    return TimeAllows(a_.Options.OverwriteMode, ItemTime(), ComparableFileTime(existing->dosDateTime));
             }
         } catch (const EUnsafePath&) {
             throw Error(ZAError::CannotCreateFile, path_.target);

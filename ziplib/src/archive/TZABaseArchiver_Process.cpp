@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "ExtractionState.h"
+#include "OverwriteTimes.h"
 #include "archive/ArchiverLock.h"
 #include "directory/TZADirManager.h"
 #include "names/StoredNames.h"
@@ -185,8 +186,7 @@ void TZABaseArchiver::UpdateFileItem(int32_t Index, const std::u16string& Name_,
     const std::u16string source = MakeSourcePath(BaseDir_, Name_, StartDir);
     if (!WideFileExists(source)) return;
     if (!Options.ReplaceReadOnly && IsReadOnlyItem(item.Header, attr)) return;
-    const int32_t itemTime = static_cast<int32_t>((uint32_t{item.Header.modDate} << 16) | item.Header.modTime);
-    const uint32_t fileTime = static_cast<uint32_t>(WideFileAge(source));
+    const uint32_t itemTime = (uint32_t{item.Header.modDate} << 16) | item.Header.modTime;
     switch (Options.OverwriteMode) {
         case TZAOverwriteMode::omPrompt: {
             bool confirm = false;
@@ -197,10 +197,10 @@ void TZABaseArchiver::UpdateFileItem(int32_t Index, const std::u16string& Name_,
         }
         case TZAOverwriteMode::omNever: return;
         case TZAOverwriteMode::omIfNewer:
-            if (fileTime <= static_cast<uint32_t>(itemTime)) return;
-            break;
         case TZAOverwriteMode::omIfOlder:
-            if (fileTime >= static_cast<uint32_t>(itemTime)) return;
+            // The file is the newcomer here: one whose date has no DOS form is the oldest, as a
+            // file on disk is in extraction, and never the newest.
+            if (!TimeAllows(Options.OverwriteMode, ComparableFileTime(WideFileAge(source)), itemTime)) return;
             break;
         case TZAOverwriteMode::omAlways: break;
     }

@@ -96,7 +96,7 @@ struct TDirItem {
     std::u16string Name;        // '/' separators, a directory ends in '/'
     RareText<std::u16string> SecondName;  // a renamed item's name as opened; carried and copied with the item
     RareText<std::string> Comment;        // raw bytes
-    std::vector<ExtraField> ExtraFields;  // each with its own copy of the data
+    ItemExtraFields ExtraFields;  // as written, in one block
     uint64_t UncompressedSize = 0;
     uint64_t CompressedSize = 0;
     uint64_t LocalHeaderOffset = 0;

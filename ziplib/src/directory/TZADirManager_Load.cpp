@@ -395,7 +395,10 @@ std::u16string TZADirManager::DecodeName(std::span<const uint8_t> bytes, uint16_
 }
 
 void TZADirManager::ReadExtraFields(int index, std::span<const uint8_t> area, std::span<const uint8_t> storedName) {
-    for (ExtraField& field : ParseExtraFields(area)) {
+    Items.ItemPtr(index)->ExtraFields = ItemExtraFields::FromArea(area);
+    // Read back from the item's block, which splits as the area does (a field that runs past
+    // it cut short); a rename leaves the item, and so its block, where it is.
+    for (const ExtraFieldView field : Items.ItemPtr(index)->ExtraFields) {
         TDirItem& item = *Items.ItemPtr(index);
         switch (field.id) {
             case kZip64ExtraId: {
@@ -425,7 +428,6 @@ void TZADirManager::ReadExtraFields(int index, std::span<const uint8_t> area, st
             // Tools that store a name in the local 8-bit code page put its UTF-8 form here.
             if (const auto u = UnicodePathExtraField::Parse(field.data, storedName)) name = CodePageToWide(u->utf8, CP_UTF8);
         }
-        Items.ItemPtr(index)->ExtraFields.push_back(std::move(field));
         if (name) Items.Rename(index, *name);
     }
 }

@@ -103,7 +103,7 @@ std::unique_ptr<ChunkInflater> MakeInflater(StreamingInflate which) {
 bool AesUnusable(const TDirItem& item) {
     if (item.Method == kMethodAes) return true;
     if (!(item.Header.flags & kFlagEncrypted) || !UsesStandardEncryption(item.Header.versionNeeded)) return false;
-    for (const ExtraField& f : item.ExtraFields) {
+    for (const ExtraFieldView f : item.ExtraFields) {
         if (f.id != kAesExtraId) continue;
         const auto a = AesExtraField::Parse(f.data);
         if (!a || a->keyStrength < 1 || a->keyStrength > 3 || (a->vendorVersion != 1 && a->vendorVersion != 2))
@@ -230,7 +230,7 @@ private:
     // the directory read; version 2, the usual one, when it can't be told).
     std::unique_ptr<TAESCryptoTransform> MakeAesTransform() const {
         std::uint16_t vendor = 2;
-        for (const ExtraField& f : item_.ExtraFields)
+        for (const ExtraFieldView f : item_.ExtraFields)
             if (f.id == kAesExtraId)
                 if (const auto a = AesExtraField::Parse(f.data); a && (a->vendorVersion == 1 || a->vendorVersion == 2))
                     vendor = a->vendorVersion;
@@ -512,7 +512,7 @@ std::string ItemFailureReason(ItemDataStatus status, const TDirItem& item) {
         }
         case ItemDataStatus::UnsupportedAes: {
             std::string text = "encrypted with AES in a form that is not supported";
-            for (const ExtraField& f : item.ExtraFields)
+            for (const ExtraFieldView f : item.ExtraFields)
                 if (f.id == kAesExtraId)
                     if (const auto a = AesExtraField::Parse(f.data))
                         return text + " (key strength " + std::to_string(a->keyStrength) + ", vendor version " +

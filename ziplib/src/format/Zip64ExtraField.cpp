@@ -76,20 +76,22 @@ void Zip64ExtraField::Write(ByteWriter& out) const {
     if (!empty()) WriteExtraField(out, ToExtraField());
 }
 
-std::size_t CentralExtraAreaLength(const Zip64ExtraField& zip64, std::span<const ExtraField> fields) noexcept {
+std::size_t CentralExtraAreaLength(const Zip64ExtraField& zip64, const ItemExtraFields& fields) noexcept {
     std::size_t total = zip64.FieldSize();
-    for (const auto& f : fields)
+    for (const ExtraFieldView f : fields)
         if (f.id != kZip64ExtraId) total += kExtraFieldHeaderSize + f.data.size();
     return total;
 }
 
-bool WriteCentralExtraArea(ByteWriter& out, const Zip64ExtraField& zip64, std::span<const ExtraField> fields) {
-    // Each field is at most 4 + 0xFFFF bytes, so an area that fits 0xFFFF bytes also has
-    // every field's data within its 16-bit size.
+bool WriteCentralExtraArea(ByteWriter& out, const Zip64ExtraField& zip64, const ItemExtraFields& fields) {
     if (CentralExtraAreaLength(zip64, fields) > kMaxExtraData) return false;
     zip64.Write(out);
-    for (const auto& f : fields)
-        if (f.id != kZip64ExtraId) WriteExtraField(out, f);
+    for (const ExtraFieldView f : fields) {
+        if (f.id == kZip64ExtraId) continue;
+        out.U16(f.id);
+        out.U16(static_cast<std::uint16_t>(f.data.size()));
+        out.Bytes(f.data);
+    }
     return true;
 }
 

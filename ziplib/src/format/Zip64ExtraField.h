@@ -63,8 +63,8 @@ struct Zip64ExtraField {
 // The central directory's extra area: the Zip64 field computed from the item's current values
 // first, then every other field the item carries. A Zip64 field the item was read with is
 // never written back as read.
-std::size_t CentralExtraAreaLength(const Zip64ExtraField& zip64, std::span<const ExtraField> fields) noexcept;
+std::size_t CentralExtraAreaLength(const Zip64ExtraField& zip64, const ItemExtraFields& fields) noexcept;
 // False, and nothing written, when the area would not fit the header's 16-bit extra length.
-bool WriteCentralExtraArea(ByteWriter& out, const Zip64ExtraField& zip64, std::span<const ExtraField> fields);
+bool WriteCentralExtraArea(ByteWriter& out, const Zip64ExtraField& zip64, const ItemExtraFields& fields);
 
 }  // namespace ziplib
