@@ -68,11 +68,7 @@ void KilledAt(const Install& inst, size_t killAt) {
     ASSERT_TRUE(testsupport::UnpackKilledAt(inst.archive, inst.dir.path(), killAt, unpacktest::Writes(Install::Update())));
 }
 
-fs::path ScratchIn(const fs::path& dir) {
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().starts_with(".unpack-")) return e.path();
-    return {};
-}
+using testsupport::ScratchFolderIn;
 
 // The installation without the scratch folder.
 std::map<std::string, std::string> Installed(const fs::path& dir) {
@@ -186,13 +182,18 @@ TEST(Placement, AKillDuringTheMoveIsUndoneAtTheNextStart) {
 TEST(Placement, AScratchFolderARunningUnpackOwnsIsLeftAlone) {
     TempDir dir;
     WriteFile(dir / "VantorBooks", "program");
-    WriteFile(dir / ".unpack-1-0/new/docs/x.doc", "left by a killed run, before its moves");
-    WriteFile(dir / ".unpack-2-0/new/docs/y.doc", "still being extracted");
-    const int owner = ::open((dir / ".unpack-2-0").c_str(), O_RDONLY | O_DIRECTORY);
+    // One left by a run killed before its moves, and one still being extracted.
+    TempDir running;
+    const fs::path owned = testsupport::UnpackKilledWhileExtracting(running.path(), {{"docs/y.doc", "being extracted"}});
+    ASSERT_FALSE(owned.empty());
+    ASSERT_FALSE(testsupport::UnpackKilledWhileExtracting(dir.path(), {{"docs/x.doc", "left by a kill"}}).empty());
+    fs::rename(owned, dir / owned.filename().string().append("-running"));
+    const fs::path runningScratch = dir / owned.filename().string().append("-running");
+    const int owner = ::open(runningScratch.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(::flock(owner, LOCK_EX), 0);
     EXPECT_EQ(unpack::RecoverInterrupted(dir.path().string()).cleared, 1u);
-    EXPECT_FALSE(fs::exists(dir / ".unpack-1-0"));
-    EXPECT_TRUE(fs::exists(dir / ".unpack-2-0/new/docs/y.doc"));
+    EXPECT_EQ(ScratchFolderIn(dir.path()), runningScratch);
+    EXPECT_TRUE(fs::exists(runningScratch / "new/docs/y.doc"));
     ::close(owner);
     EXPECT_EQ(unpack::RecoverInterrupted(dir.path().string()).cleared, 1u);
     EXPECT_FALSE(HasScratch(dir.path()));
@@ -235,7 +236,7 @@ TEST(Placement, ADamagedJournalIsToldOnceAndNeverApplied) {
         SCOPED_TRACE(c.name);
         Install inst;
         KilledAt(inst, 6);
-        const fs::path scratch = ScratchIn(inst.dir.path());
+        const fs::path scratch = ScratchFolderIn(inst.dir.path());
         ASSERT_FALSE(scratch.empty());
         WriteFile(scratch / "journal", c.damage(ReadFile(scratch / "journal")));
         const auto killed = Installed(inst.dir.path());
@@ -264,20 +265,56 @@ TEST(Placement, ADamagedJournalIsToldOnceAndNeverApplied) {
     }
 }
 
-TEST(Placement, AJournalWithoutItsEndLineAsEarlierBuildsWroteIsStillPutBack) {
-    Install inst;
-    const auto before = Snapshot(inst.dir.path());
-    KilledAt(inst, 6);
-    const fs::path journal = ScratchIn(inst.dir.path()) / "journal";
-    std::string j = ReadFile(journal);
-    ASSERT_TRUE(j.starts_with("unpack journal 2\n"));
-    j.replace(0, 16, "unpack journal 1");
-    j.erase(j.rfind("E\t"));
-    WriteFile(journal, j);
-    const unpack::Recovery r = unpack::RecoverInterrupted(inst.dir.path().string());
-    EXPECT_TRUE(r.problems.empty()) << r.Message();
-    EXPECT_EQ(r.cleared, 1u);
-    EXPECT_EQ(Snapshot(inst.dir.path()), before);
+// A folder named like a scratch folder that no unpack of this build made: carried by an archive
+// that an earlier build installed, made by a hand, or left by an earlier build. Nothing in it is
+// applied or removed, no start tells of it, and it keeps no update out.
+TEST(Placement, AFolderNamedLikeAScratchFolderThatNoUnpackMarkedIsLeftAlone) {
+    const auto journal = [](const fs::path& dir) {
+        return "unpack journal 2\nD\t" + (dir / "docs/emptyfolder").string() + "\t0\nE\t1\n";
+    };
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& dir, const fs::path& folder)> make;
+    } cases[] = {
+        {"a garbage journal", [](const fs::path&, const fs::path& f) { WriteFile(f / "journal", "garbage"); }},
+        {"a valid-looking journal", [&](const fs::path& dir, const fs::path& f) { WriteFile(f / "journal", journal(dir)); }},
+        {"a journal of an earlier build, without its end line",
+         [&](const fs::path& dir, const fs::path& f) {
+             WriteFile(f / "journal", "unpack journal 1\nD\t" + (dir / "docs/emptyfolder").string() + "\t0\n");
+         }},
+        {"files as an extraction leaves them", [](const fs::path&, const fs::path& f) { WriteFile(f / "new/docs/x", "x"); }},
+        {"a mark naming another folder",
+         [&](const fs::path& dir, const fs::path& f) {
+             WriteFile(f / "journal", journal(dir));
+             WriteFile(f / "identity", "unpack scratch folder 12345\n");
+         }},
+        {"a copy of a scratch folder an unpack marked",
+         [&](const fs::path& dir, const fs::path& f) {
+             TempDir other;
+             const fs::path made = testsupport::UnpackKilledWhileExtracting(other.path(), {{"docs/x", "x"}});
+             ASSERT_FALSE(made.empty());
+             fs::copy(made, f, fs::copy_options::recursive);
+             WriteFile(f / "journal", journal(dir));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install inst;
+        fs::create_directories(inst.dir / "docs/emptyfolder");
+        ASSERT_NO_FATAL_FAILURE(c.make(inst.dir.path(), inst.dir / ".unpack-1-0"));
+        const auto before = Snapshot(inst.dir.path());
+        EXPECT_FALSE(unpack::InterruptedUpdatesIn(inst.dir.path().string()));
+        const unpack::Recovery r = unpack::RecoverInterrupted(inst.dir.path().string());
+        EXPECT_EQ(r.cleared, 0u);
+        EXPECT_TRUE(r.problems.empty()) << r.Message();
+        EXPECT_TRUE(r.Notice().empty());
+        EXPECT_EQ(Snapshot(inst.dir.path()), before);
+        EXPECT_TRUE(unpack::UpdateInTheWay(inst.dir.path().string()).empty());
+        Seams seams(Install::Update());
+        unpack::UnpackArchive(inst.archive, inst.dir.path().string());
+        EXPECT_EQ(ReadFile(inst.dir / "docs/b.doc"), "new b");
+        EXPECT_TRUE(fs::exists(inst.dir / "docs/emptyfolder"));
+    }
 }
 
 TEST(Placement, AMoveTheNextStartCannotPutBackIsToldWithItsFileAndCause) {
@@ -297,7 +334,7 @@ TEST(Placement, AMoveTheNextStartCannotPutBackIsToldWithItsFileAndCause) {
                            what.find("could not be put back. Permission denied.") != std::string::npos;
         EXPECT_TRUE(cause) << what;
         EXPECT_NE(what.find("The next start tries again."), std::string::npos) << what;
-        EXPECT_TRUE(fs::exists(ScratchIn(inst.dir.path()) / "journal"));
+        EXPECT_TRUE(fs::exists(ScratchFolderIn(inst.dir.path()) / "journal"));
     }
     // Once the folder can be written again, the next start finishes it.
     const unpack::Recovery r = unpack::RecoverInterrupted(inst.dir.path().string());
@@ -390,7 +427,7 @@ TEST(Placement, AJournalNamingAFileOutsideTheInstallationLeavesItAlone) {
         WriteFile(elsewhere / "kept", "another outside file");
         struct stat victim{};
         ::stat((elsewhere / "victim.txt").c_str(), &victim);
-        const fs::path journal = ScratchIn(inst.dir.path()) / "journal";
+        const fs::path journal = ScratchFolderIn(inst.dir.path()) / "journal";
         std::string j = c.edit(ReadFile(journal), victim.st_ino);
         // The count in the end line still matches, as a careful editor would keep it.
         const size_t records = static_cast<size_t>(std::count(j.begin(), j.end(), '\n')) - 2;
@@ -445,7 +482,7 @@ TEST(Placement, APendingJournalKeepsEveryUpdateOutUntilItIsUndone) {
 TEST(Placement, AJournalANewerInstallationNoLongerMatchesIsSetAsideNotApplied) {
     Install inst;
     KilledAt(inst, 8);
-    const fs::path scratch = ScratchIn(inst.dir.path());
+    const fs::path scratch = ScratchFolderIn(inst.dir.path());
     // Another update (by hand, or by a build that did not wait for the journal) installed over
     // the half-moved one: every file of it new.
     for (const auto& [rel, bytes] : Install::Update()) {

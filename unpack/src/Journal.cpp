@@ -27,9 +27,9 @@ namespace {
 constexpr const char* kName = "journal";
 constexpr const char* kDamagedName = "journal.damaged";
 // A journal names the number of its records in its last line, so one cut short at a line's
-// end is found too. Those of earlier builds have no such line and are still read.
+// end is found too. Only journals in scratch folders this build marked are read, so those of
+// earlier builds (whose folders carry no mark) never are.
 constexpr const char* kHeader = "unpack journal 2";
-constexpr const char* kHeaderWithoutEnd = "unpack journal 1";
 
 std::string Quoted(const fs::path& p) { return "\"" + platform::PathText(p) + "\""; }
 
@@ -107,12 +107,11 @@ std::string Encode(const JournalRecord& r) {
 
 // One line after the first into `records`: empty, or why the journal is damaged. `ended` is set
 // by the end line, which must be the last.
-std::string DecodeLine(const std::string& line, size_t number, bool withEnd, bool& ended,
-                       std::vector<JournalRecord>& records) {
+std::string DecodeLine(const std::string& line, size_t number, bool& ended, std::vector<JournalRecord>& records) {
     const std::string where = "line " + std::to_string(number);
     if (ended) return where + " follows its end";
     const auto f = Fields(line);
-    if (withEnd && f.size() == 2 && f[0] == "E") {
+    if (f.size() == 2 && f[0] == "E") {
         size_t count = 0;
         if (!NumberField(f[1], count)) return where + " holds \"" + f[1] + "\" where a number belongs";
         if (count != records.size()) return "it is cut short";
@@ -140,14 +139,13 @@ std::string DecodeLine(const std::string& line, size_t number, bool withEnd, boo
 std::string Decode(const std::string& text, std::vector<JournalRecord>& records) {
     if (text.empty()) return "it is empty";
     const std::vector<std::string> lines = platform::SplitLines(text);
-    const bool withEnd = lines[0] == kHeader;
-    if (!withEnd && lines[0] != kHeaderWithoutEnd) return "it does not begin as a journal does";
+    if (lines[0] != kHeader) return "it does not begin as a journal does";
     // Every line the program writes ends with a line end; a last one without it was cut.
     if (text.back() != '\n') return "it is cut short";
     bool ended = false;
     for (size_t i = 1; i < lines.size(); ++i)
-        if (std::string damage = DecodeLine(lines[i], i + 1, withEnd, ended, records); !damage.empty()) return damage;
-    if (withEnd && !ended) return "it is cut short";
+        if (std::string damage = DecodeLine(lines[i], i + 1, ended, records); !damage.empty()) return damage;
+    if (!ended) return "it is cut short";
     return {};
 }
 

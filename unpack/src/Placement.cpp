@@ -15,9 +15,11 @@
 
 #include "Journal.h"
 #include "Moves.h"
+#include "ScratchFolder.h"
 #include "platform/CaseTwins.h"
 #include "platform/Paths.h"
 #include "platform/SafeFile.h"
+#include "platform/Unicode.h"
 #include "unpack/UnpackArchive.h"
 
 namespace fs = std::filesystem;
@@ -118,6 +120,10 @@ private:
             // Only files and folders: a link could point anywhere once it is in the installation.
             if (!fs::is_directory(st) && !fs::is_regular_file(st))
                 throw UnpackError(what_ + ": it holds " + Quoted(relText) + ", which is neither a file nor a folder.");
+            // Nothing the archive brings may be taken for the update step's own files later.
+            const std::string name = rel.filename().string();
+            if ((!rel.has_parent_path() && IsScratchName(name)) || IsCopyLeftoverName(platform::FoldCaseUtf8(name)))
+                throw UnpackError(what_ + ": it holds " + Quoted(relText) + ", a name kept for the update step's own files.");
             Folder* parent = byRel_.at(rel.has_parent_path() ? rel.parent_path().generic_string() : "");
             if (fs::is_directory(st)) {
                 PlanFolder(it->path(), relText, parent, rel.filename().string());

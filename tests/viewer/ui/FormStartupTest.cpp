@@ -220,7 +220,7 @@ TEST(FormStartup, WhatAKilledRunLeftIsClearedFirst) {
                "[Update]\r\nAutomatically check for updates of the database=0\r\n"
                "Automatically check for program updates=0\r\n");
     // A killed unpack's scratch folder, and partial downloads of a killed transfer.
-    testsupport::WriteFile(inst.dir() / ".unpack-4242-0/new/docs/a.doc", "half extracted");
+    ASSERT_FALSE(testsupport::UnpackKilledWhileExtracting(inst.dir(), {{"docs/a.doc", "half extracted"}}).empty());
     testsupport::WriteFile(inst.dir() / ".docs.zip.part-0123456789ab", "half downloaded");
     testsupport::WriteFile(inst.dir() / ".update.lasx.part-ba9876543210", "half downloaded");
     testsupport::WriteFile(inst.dir() / "docs.zip.part-is-not-ours", "kept");
@@ -247,7 +247,8 @@ TEST(FormStartup, ADamagedJournalOfAKilledRunIsToldOnceAndStartUpGoesOn) {
         SCOPED_TRACE(c.name);
         Installation inst;
         inst.WriteMinimal();
-        const auto scratch = inst.dir() / ".unpack-4242-0";
+        const auto scratch = testsupport::UnpackKilledBeforeItsMoves(inst.dir(), {{"docs/a.doc", "new a"}});
+        ASSERT_FALSE(scratch.empty());
         testsupport::WriteFile(scratch / "journal", c.journal);
         testsupport::WriteFile(scratch / "kept/0", "a replaced file");
         {
