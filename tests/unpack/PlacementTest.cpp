@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -203,10 +204,11 @@ TEST(Placement, AScratchFolderARunningUnpackOwnsIsLeftAlone) {
 TEST(Placement, ADamagedJournalIsToldOnceAndNeverApplied) {
     // Each damage made to the journal a kill left; the start that finds it must not throw,
     // must not put back a part of the moves, and must not lose the replaced files.
+    // The first file record's inode.
     const auto replaceNumber = [](std::string j, const std::string& with) {
-        const size_t line = j.find("\nF\t");
-        const size_t field = j.rfind('\t', j.find('\n', line + 1));
-        return j.replace(field + 1, j.find('\n', field) - field - 1, with);
+        size_t field = j.find("\nF\t");
+        for (int tab = 0; tab < 4; ++tab) field = j.find('\t', field + 1);
+        return j.replace(field + 1, j.find('\t', field + 1) - field - 1, with);
     };
     const struct {
         const char* name;
@@ -269,8 +271,9 @@ TEST(Placement, ADamagedJournalIsToldOnceAndNeverApplied) {
 // that an earlier build installed, made by a hand, or left by an earlier build. Nothing in it is
 // applied or removed, no start tells of it, and it keeps no update out.
 TEST(Placement, AFolderNamedLikeAScratchFolderThatNoUnpackMarkedIsLeftAlone) {
-    const auto journal = [](const fs::path& dir) {
-        return "unpack journal 2\nD\t" + (dir / "docs/emptyfolder").string() + "\t0\nE\t1\n";
+    // Well formed: were it read, it would remove the installation's empty folder.
+    const auto journal = [](const fs::path& dir, const char* header = "unpack journal 3") {
+        return std::string(header) + "\nD\t" + (dir / "docs/emptyfolder").string() + "\t0\nE\t1\n";
     };
     const struct {
         const char* name;
@@ -278,6 +281,8 @@ TEST(Placement, AFolderNamedLikeAScratchFolderThatNoUnpackMarkedIsLeftAlone) {
     } cases[] = {
         {"a garbage journal", [](const fs::path&, const fs::path& f) { WriteFile(f / "journal", "garbage"); }},
         {"a valid-looking journal", [&](const fs::path& dir, const fs::path& f) { WriteFile(f / "journal", journal(dir)); }},
+        {"a valid-looking journal of an earlier build",
+         [&](const fs::path& dir, const fs::path& f) { WriteFile(f / "journal", journal(dir, "unpack journal 2")); }},
         {"a journal of an earlier build, without its end line",
          [&](const fs::path& dir, const fs::path& f) {
              WriteFile(f / "journal", "unpack journal 1\nD\t" + (dir / "docs/emptyfolder").string() + "\t0\n");
@@ -412,7 +417,7 @@ TEST(Placement, AJournalNamingAFileOutsideTheInstallationLeavesItAlone) {
              return std::string(j).insert(j.find("\nE\t") + 1, "F\t" + (elsewhere / "victim.txt").string() + "\t" +
                                                                    (elsewhere / "victim.txt").string() + "\t" +
                                                                    (elsewhere / "kept").string() + "\t" +
-                                                                   std::to_string(victim) + "\t0\n");
+                                                                   std::to_string(victim) + "\t0\t0\t0\n");
          }},
         {"overwritten as a replaced file", [&](const std::string& j, ino_t) {
              const size_t line = j.find("\nF\t") + 3;
@@ -445,6 +450,59 @@ TEST(Placement, AJournalNamingAFileOutsideTheInstallationLeavesItAlone) {
         EXPECT_EQ(ReadFile(elsewhere / "kept"), "another outside file");
         EXPECT_EQ(Installed(inst.dir.path()), killed);
         EXPECT_TRUE(unpack::RecoverInterrupted(inst.dir.path().string()).problems.empty());  // told once
+    }
+}
+
+// A file the killed update had moved is edited in place (its inode kept) before the next start:
+// putting the old file back would lose the edit, so the journal is not applied.
+TEST(Placement, AFileEditedInPlaceAfterAKillKeepsItsEdit) {
+    const auto name = [](int i) { return "docs/f" + std::to_string(1000 + i) + ".txt"; };
+    std::map<std::string, std::string> old, update;
+    for (int i = 0; i < 150; ++i) old[name(i)] = "old " + std::to_string(i) + "\n";
+    for (int i = 0; i < 300; ++i) update[name(i)] = "new " + std::to_string(i) + "\n";
+    const struct {
+        const char* name;
+        bool replaced;  // a file the update replaced, or one it added
+        std::function<void(const fs::path&)> edit;
+    } cases[] = {
+        {"a line appended to a replaced file", true,
+         [](const fs::path& p) { std::ofstream(p, std::ios::app) << "the user's line\n"; }},
+        {"a line appended to an added file", false,
+         [](const fs::path& p) { std::ofstream(p, std::ios::app) << "the user's line\n"; }},
+        {"a replaced file rewritten to its own size", true,
+         [](const fs::path& p) {
+             std::string bytes = ReadFile(p);
+             bytes[0] = 'N';
+             std::ofstream(p, std::ios::in | std::ios::out) << bytes;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        unpacktest::SmallInstallation inst(old);
+        ASSERT_TRUE(testsupport::UnpackKilledAt(inst.archive, inst.dir.path(), 150, unpacktest::Writes(update)));
+        std::string edited;
+        for (int i = c.replaced ? 0 : 150; i < (c.replaced ? 150 : 300) && edited.empty(); ++i)
+            if (ReadFile(inst.dir / name(i)) == update[name(i)]) edited = name(i);
+        ASSERT_FALSE(edited.empty()) << "no such file was moved before the kill";
+        c.edit(inst.dir / edited);
+        const std::string edit = ReadFile(inst.dir / edited);
+        const auto killed = Installed(inst.dir.path());
+
+        const unpack::Recovery first = unpack::RecoverInterrupted(inst.dir.path().string());
+        ASSERT_EQ(first.problems.size(), 1u);
+        EXPECT_NE(first.problems[0].find("is damaged: it no longer matches the installation: \"" + edited +
+                                         "\" has changed since the update was interrupted. None of it was applied."),
+                  std::string::npos)
+            << first.problems[0];
+        EXPECT_TRUE(first.Notice().empty());
+        EXPECT_EQ(ReadFile(inst.dir / edited), edit);
+        EXPECT_EQ(Installed(inst.dir.path()), killed);
+        EXPECT_TRUE(fs::exists(ScratchFolderIn(inst.dir.path()) / "journal.damaged"));
+        // Told once.
+        const unpack::Recovery second = unpack::RecoverInterrupted(inst.dir.path().string());
+        EXPECT_TRUE(second.problems.empty()) << second.Message();
+        EXPECT_TRUE(second.Notice().empty());
+        EXPECT_EQ(ReadFile(inst.dir / edited), edit);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -29,7 +30,7 @@ constexpr const char* kDamagedName = "journal.damaged";
 // A journal names the number of its records in its last line, so one cut short at a line's
 // end is found too. Only journals in scratch folders this build marked are read, so those of
 // earlier builds (whose folders carry no mark) never are.
-constexpr const char* kHeader = "unpack journal 2";
+constexpr const char* kHeader = "unpack journal 3";
 
 std::string Quoted(const fs::path& p) { return "\"" + platform::PathText(p) + "\""; }
 
@@ -79,13 +80,16 @@ bool PathField(const std::string& field, fs::path& out) {
     return true;
 }
 
-// A decimal number field, digits only and within its type.
+// A decimal number field, digits only (a sign only for a signed type) and within its type.
 template <typename N>
 bool NumberField(const std::string& field, N& out) {
-    unsigned long long v = 0;
+    using Wide = std::conditional_t<std::is_signed_v<N>, long long, unsigned long long>;
+    Wide v = 0;
     const char* end = field.data() + field.size();
     const auto [at, ec] = std::from_chars(field.data(), end, v);
-    if (field.empty() || ec != std::errc() || at != end || v > std::numeric_limits<N>::max()) return false;
+    if (field.empty() || ec != std::errc() || at != end || v > std::numeric_limits<N>::max() ||
+        v < std::numeric_limits<N>::min())
+        return false;
     out = static_cast<N>(v);
     return true;
 }
@@ -102,7 +106,8 @@ std::vector<std::string> Fields(const std::string& line) {
 std::string Encode(const JournalRecord& r) {
     if (r.folder) return "D\t" + Escape(r.target.string()) + "\t" + std::to_string(r.oldIno) + "\n";
     return "F\t" + Escape(r.target.string()) + "\t" + Escape(r.from.string()) + "\t" + Escape(r.kept.string()) + "\t" +
-           std::to_string(r.newIno) + "\t" + std::to_string(r.oldIno) + "\n";
+           std::to_string(r.newIno) + "\t" + std::to_string(r.oldIno) + "\t" + std::to_string(r.newSize) + "\t" +
+           std::to_string(r.newMtimeNs) + "\n";
 }
 
 // One line after the first into `records`: empty, or why the journal is damaged. `ended` is set
@@ -123,9 +128,10 @@ std::string DecodeLine(const std::string& line, size_t number, bool& ended, std:
     if (f.size() == 3 && f[0] == "D") {
         r.folder = true;
         ok = PathField(f[1], r.target) && NumberField(f[2], r.oldIno);
-    } else if (f.size() == 6 && f[0] == "F") {
+    } else if (f.size() == 8 && f[0] == "F") {
         ok = PathField(f[1], r.target) && PathField(f[2], r.from) && PathField(f[3], r.kept) &&
-             NumberField(f[4], r.newIno) && NumberField(f[5], r.oldIno);
+             NumberField(f[4], r.newIno) && NumberField(f[5], r.oldIno) && NumberField(f[6], r.newSize) &&
+             r.newSize >= 0 && NumberField(f[7], r.newMtimeNs);
     } else {
         return where + " is not a record of a move";
     }
@@ -211,19 +217,24 @@ bool SameBytes(const fs::path& a, const fs::path& b) {
 bool RegularAt(const fs::path& p, struct stat& st) { return ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode); }
 
 // A file's record: empty when the target is in a state its move and its undo pass through,
-// else what differs. A copy across file systems has an inode nobody wrote down, so there the
-// target must hold the bytes of the extracted file or of the replaced one.
+// else what differs. The moved file must still be as it was extracted: edited in place, it
+// keeps its inode, and the undo would put the old file over the edit. A copy across file
+// systems has an inode nobody wrote down, so there the target must hold the bytes of the
+// extracted file or of the replaced one.
 std::string FileDiffers(const JournalRecord& r, dev_t scratchDev, const std::string& name) {
     struct stat t, k;
     const bool there = ::lstat(r.target.c_str(), &t) == 0;
     if (there && !S_ISREG(t.st_mode)) return name + " is no longer a file";
     const bool copied = there && t.st_dev != scratchDev;
+    const bool moved = there && !copied && t.st_ino == r.newIno;
+    const std::string changed = name + " has changed since the update was interrupted";
+    if (moved && (t.st_size != r.newSize || MtimeNs(t) != r.newMtimeNs)) return changed;
     bool old;  // the target is the replaced file: nothing to put back
-    if (!there || t.st_ino == r.newIno) old = false;
+    if (!there || moved) old = false;
     else if (r.oldIno && t.st_ino == r.oldIno) old = true;
     else if (copied && RegularAt(r.from, k) && SameBytes(r.target, r.from)) old = false;
     else if (copied && r.oldIno && RegularAt(r.kept, k) && SameBytes(r.target, r.kept)) old = true;
-    else return name + " has changed since the update was interrupted";
+    else return changed;
     if (old || !r.oldIno) return {};
     // Moved, or gone: the replaced file must be where the undo takes it from.
     if (RegularAt(r.kept, k) || (RegularAt(r.from, k) && k.st_ino == r.oldIno)) return {};
@@ -231,6 +242,8 @@ std::string FileDiffers(const JournalRecord& r, dev_t scratchDev, const std::str
 }
 
 }  // namespace
+
+int64_t MtimeNs(const struct stat& st) { return int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec; }
 
 Journal::Journal(fs::path scratch) : scratch_(std::move(scratch)), path_(scratch_ / kName) {}
 

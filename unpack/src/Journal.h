@@ -5,8 +5,10 @@
 // otherwise it is damaged and must not be applied.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,7 +23,14 @@ struct JournalRecord {
     std::filesystem::path kept;    // where a replaced file is kept, in the scratch folder
     ino_t newIno = 0;              // of the extracted file
     ino_t oldIno = 0;              // of the replaced file or the kept folder; 0: there was none
+    // The extracted file's size and modification time: a file edited in place after its move
+    // keeps its inode, and only these tell that it is no longer what the move put there.
+    off_t newSize = 0;
+    int64_t newMtimeNs = 0;
 };
+
+// A file's modification time in nanoseconds, as a record holds it.
+int64_t MtimeNs(const struct stat& st);
 
 class Journal {
 public:

@@ -221,7 +221,11 @@ std::vector<JournalRecord> RecordsOf(const Plan& plan, const fs::path& scratch) 
         if (!m.folder) {
             r.from = fs::absolute(m.from);
             r.kept = fs::absolute(keptDir / std::to_string(i));
-            if (Lstat(m.from, st) == 0) r.newIno = st.st_ino;
+            if (Lstat(m.from, st) == 0) {
+                r.newIno = st.st_ino;
+                r.newSize = st.st_size;
+                r.newMtimeNs = MtimeNs(st);
+            }
         }
         records.push_back(std::move(r));
     }

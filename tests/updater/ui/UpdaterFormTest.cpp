@@ -248,7 +248,7 @@ TEST(UpdaterForm, ADamagedJournalIsToldAndTheUpdateStillInstalled) {
     PrepareUpdate(inst);
     const fs::path scratch = testsupport::UnpackKilledBeforeItsMoves(inst.dir(), {{"docs/a.doc", "new a"}});
     ASSERT_FALSE(scratch.empty());
-    WriteFile(scratch / "journal", "unpack journal 2\nF\t/x/a\t/x/b\t/x/c\t1");
+    WriteFile(scratch / "journal", "unpack journal 3\nF\t/x/a\t/x/b\t/x/c\t1");
     Seam seam;
     TForm1 form;
     ASSERT_EQ(inst.dialogs.size(), 1u);

@@ -239,9 +239,9 @@ TEST(FormStartup, ADamagedJournalOfAKilledRunIsToldOnceAndStartUpGoesOn) {
         const char* name;
         std::string journal;
     } cases[] = {
-        {"cut short", "unpack journal 2\nF\t/x/docs/a.doc\t/x/.unpack-4242-0/new/docs/a.doc\t/x/.unpack-4242-0/kept/0\t12"},
+        {"cut short", "unpack journal 3\nF\t/x/docs/a.doc\t/x/.unpack-4242-0/new/docs/a.doc\t/x/.unpack-4242-0/kept/0\t12"},
         {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
-        {"an overlong number", "unpack journal 2\nD\t/x/docs\t99999999999999999999999999\nE\t1\n"},
+        {"an overlong number", "unpack journal 3\nD\t/x/docs\t99999999999999999999999999\nE\t1\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
