@@ -113,7 +113,8 @@ TEST(Placement, AnUnwritableFolderIsFoundBeforeAnythingMoves) {
 
 TEST(Placement, AMoveThatFailsPutsBackWhatWasMoved) {
     // The moves run folders first, then in the order of the extracted tree; every point of
-    // failure from the first move to the last leaves the old installation.
+    // failure from the first move to the last leaves the old installation. A move may also fail
+    // after it took effect (a file server that applied a rename but lost its answer).
     size_t moves = 0;
     {
         Install inst;
@@ -121,16 +122,34 @@ TEST(Placement, AMoveThatFailsPutsBackWhatWasMoved) {
         unpack::UnpackArchive(inst.archive, inst.dir.path().string());
     }
     ASSERT_GT(moves, 7u);
-    for (size_t failAt = 0; failAt < moves; ++failAt) {
-        SCOPED_TRACE(failAt);
-        Install inst;
-        const auto before = Snapshot(inst.dir.path());
-        Seams seams(Install::Update(), [&](size_t i, const fs::path&) { return i == failAt ? EIO : 0; });
-        const std::string what = unpacktest::UnpackFailure(inst.archive, inst.dir.path().string());
-        EXPECT_NE(what.find("could not be put in place"), std::string::npos) << what;
-        EXPECT_NE(what.find("Nothing was changed."), std::string::npos) << what;
-        EXPECT_EQ(Snapshot(inst.dir.path()), before);
-        EXPECT_FALSE(HasScratch(inst.dir.path()));
+    for (const bool tookEffect : {false, true}) {
+        for (size_t failAt = 0; failAt < moves; ++failAt) {
+            SCOPED_TRACE(std::string(tookEffect ? "after" : "before") + " move " + std::to_string(failAt));
+            Install inst;
+            const auto before = Snapshot(inst.dir.path());
+            // What the move does, as the journal says: a folder made, a replaced file kept
+            // (as a second name), the extracted file in its place.
+            const auto move = [&](size_t i, const fs::path& target) {
+                const fs::path scratch = ScratchFolderIn(inst.dir.path());
+                const fs::path from = scratch / "new" / target.lexically_relative(inst.dir.path());
+                if (fs::is_directory(from)) {
+                    fs::create_directories(target);
+                    return;
+                }
+                if (fs::exists(target)) fs::create_hard_link(target, scratch / "kept" / std::to_string(i));
+                fs::rename(from, target);
+            };
+            Seams seams(Install::Update(), [&](size_t i, const fs::path& target) {
+                if (i != failAt) return 0;
+                if (tookEffect) move(i, target);
+                return EIO;
+            });
+            const std::string what = unpacktest::UnpackFailure(inst.archive, inst.dir.path().string());
+            EXPECT_NE(what.find("could not be put in place"), std::string::npos) << what;
+            EXPECT_NE(what.find("Nothing was changed."), std::string::npos) << what;
+            EXPECT_EQ(Snapshot(inst.dir.path()), before);
+            EXPECT_FALSE(HasScratch(inst.dir.path()));
+        }
     }
 }
 
@@ -216,6 +235,12 @@ TEST(Placement, ADamagedJournalIsToldOnceAndNeverApplied) {
         const char* cause;
     } cases[] = {
         {"cut in a line", [](const std::string& j) { return j.substr(0, j.size() - 7); }, "it is cut short"},
+        {"a move's line taken out, its end line kept",
+         [](const std::string& j) {
+             const size_t line = j.find("\nF\t", j.find("\nF\t") + 1) + 1;
+             return std::string(j).erase(line, j.find('\n', line) + 1 - line);
+         },
+         "it is cut short"},
         {"cut at a line end", [](const std::string& j) { return j.substr(0, j.find("\nF\t") + 1); }, "it is cut short"},
         {"cut in its first line", [](const std::string& j) { return j.substr(0, 6); }, "does not begin as a journal does"},
         {"empty", [](const std::string&) { return std::string(); }, "it is empty"},
@@ -451,6 +476,22 @@ TEST(Placement, AJournalNamingAFileOutsideTheInstallationLeavesItAlone) {
         EXPECT_EQ(Installed(inst.dir.path()), killed);
         EXPECT_TRUE(unpack::RecoverInterrupted(inst.dir.path().string()).problems.empty());  // told once
     }
+}
+
+TEST(Placement, AnUpdateWhileAnotherIsBeingPutInPlaceIsRefused) {
+    Install inst;
+    KilledAt(inst, 3);
+    // Its owner still runs: it holds the scratch folder's lock.
+    const int owner = ::open(ScratchFolderIn(inst.dir.path()).c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(owner, LOCK_EX), 0);
+    const auto moving = Installed(inst.dir.path());
+    Seams seams(Install::Update());
+    EXPECT_EQ(unpack::UpdateInTheWay(inst.dir.path().string()), "another update is being put in place");
+    EXPECT_EQ(unpacktest::UnpackFailure(inst.archive, inst.dir.path().string()),
+              "The archive \"docs.zip\" was not unpacked: another update is being put in place.");
+    EXPECT_EQ(Installed(inst.dir.path()), moving);
+    ::close(owner);
+    EXPECT_EQ(unpack::UpdateInTheWay(inst.dir.path().string()), "an interrupted update is to be undone at the next start");
 }
 
 // A file the killed update had moved is edited in place (its inode kept) before the next start:
