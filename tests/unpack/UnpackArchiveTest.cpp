@@ -194,7 +194,7 @@ TEST(UnpackArchive, AFailedUnpackLeavesTheInstallationAsItWas) {
              WriteFile(folder / "docs/old.doc", "new");
              fs::create_symlink("/etc/passwd", folder / "docs/link.doc");
          },
-         true, "neither a file nor a folder"},
+         true, ": it holds the link \"docs/link.doc\", which an update may not carry."},
         {"a file where the installation has a folder", Writes({{"VantorBooks", "new"}, {"docs", "a file"}}), true,
          "a folder in the installation"},
         {"a folder where the installation has a file", Writes({{"docs/old.doc", "new"}, {"locked.txt/x", "x"}}),

@@ -14,6 +14,7 @@
 #include "platform/Unicode.h"
 #include "unpack/UnpackArchive.h"
 #include "ziplib/EZAException.h"
+#include "ziplib/TZAArchiveItem.h"
 #include "ziplib/TZipArchiver.h"
 #include "ziplib/WideFiles.h"
 
@@ -104,6 +105,20 @@ void Open(ziplib::TZipArchiver& zip, const std::filesystem::path& archive) {
     }
 }
 
+// The library writes a link an archive carries as a plain file holding the link's text, which
+// is not what the archive means; an update may carry only files and folders, so one with a
+// link is refused before anything is written.
+void RefuseLinks(ziplib::TZipArchiver& zip) {
+    constexpr uint32_t kTypeMask = 0170000, kLink = 0120000;  // of the Unix mode in the high half
+    ziplib::TZAArchiveItem item;
+    for (bool found = zip.FindFirst(u"*.*", item, u"", ziplib::kSearchEveryItem); found; found = zip.FindNext(item)) {
+        if (((item.ExternalFileAttributes >> 16) & kTypeMask) != kLink) continue;
+        zip.CloseArchive();
+        throw std::runtime_error("It holds the link " + Quoted(item.StoredPath + item.FileName) +
+                                 ", which an update may not carry.");
+    }
+}
+
 // What went wrong in a batch, first of each kind.
 struct BatchTrouble {
     bool diskFull = false;
@@ -154,6 +169,7 @@ void ExtractWithLibrary(const std::filesystem::path& archive, const std::filesys
         zip.OnOverallProgress = [&](ziplib::TZABaseArchiver&, double percent, ziplib::TZAProcessOperation,
                                     ziplib::TZAProgressPhase, bool&) { fraction(percent / 100.0); };
     Open(zip, archive);
+    RefuseLinks(zip);
     zip.BaseDir = ziplib::NativeToWidePath(folder.string());
     zip.ExtractFiles(u"*.*", ziplib::kSearchEveryItem, u"");
     zip.CloseArchive();

@@ -118,6 +118,8 @@ private:
             const fs::path rel = it->path().lexically_relative(extracted);
             const std::string relText = rel.generic_string();
             // Only files and folders: a link could point anywhere once it is in the installation.
+            if (fs::is_symlink(st))
+                throw UnpackError(what_ + ": it holds the link " + Quoted(relText) + ", which an update may not carry.");
             if (!fs::is_directory(st) && !fs::is_regular_file(st))
                 throw UnpackError(what_ + ": it holds " + Quoted(relText) + ", which is neither a file nor a folder.");
             // Nothing the archive brings may be taken for the update step's own files later.
