@@ -103,10 +103,7 @@ bool IsUserFile(std::string_view relativePath);
 // skipped. It must not write outside `folder`.
 using Extractor = std::function<void(const std::filesystem::path& archive, const std::filesystem::path& folder)>;
 
-// The archive library's extraction: its five steps into the folder.
-Extractor DefaultExtractor();
-
-// Replaces the extraction for the whole process (nullptr: the default again).
+// Replaces the extraction for the whole process (nullptr: the archive library's again).
 void SetExtractorForTesting(Extractor extractor);
 
 // Called before each move into place with its number and target; an errno it returns makes

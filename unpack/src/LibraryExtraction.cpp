@@ -12,7 +12,6 @@
 
 #include "LibraryExtraction.h"
 #include "platform/Unicode.h"
-#include "unpack/UnpackArchive.h"
 #include "ziplib/EZAException.h"
 #include "ziplib/TZAArchiveItem.h"
 #include "ziplib/TZipArchiver.h"
@@ -175,12 +174,6 @@ void ExtractWithLibrary(const std::filesystem::path& archive, const std::filesys
     zip.CloseArchive();
     // An item that failed, was skipped or was cancelled leaves the update incomplete.
     if (!zip.BatchSucceeded()) throw std::runtime_error(BatchFailureText(zip, trouble, folder));
-}
-
-Extractor DefaultExtractor() {
-    return [](const std::filesystem::path& archive, const std::filesystem::path& folder) {
-        ExtractWithLibrary(archive, folder, nullptr);
-    };
 }
 
 }  // namespace unpack
