@@ -6,18 +6,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "Moves.h"
+#include "platform/FileError.h"
 #include "platform/Paths.h"
 #include "platform/SafeFile.h"
-#include "platform/TextFile.h"
 
 namespace fs = std::filesystem;
 
@@ -73,11 +75,8 @@ bool Unescape(const std::string& s, std::string& out) {
 }
 
 // A path field: escaped as Escape writes it, and absolute, as every path in a journal is.
-bool PathField(const std::string& field, fs::path& out) {
-    std::string text;
-    if (!Unescape(field, text) || text.empty() || text[0] != '/') return false;
-    out = text;
-    return true;
+bool PathField(const std::string& field, std::string& out) {
+    return Unescape(field, out) && !out.empty() && out[0] == '/';
 }
 
 // A decimal number field, digits only (a sign only for a signed type) and within its type.
@@ -94,25 +93,25 @@ bool NumberField(const std::string& field, N& out) {
     return true;
 }
 
-std::vector<std::string> Fields(const std::string& line) {
+std::vector<std::string> Fields(std::string_view line) {
     std::vector<std::string> f;
     size_t start = 0;
-    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-        f.push_back(line.substr(start, tab - start));
-    f.push_back(line.substr(start));
+    for (size_t tab; (tab = line.find('\t', start)) != std::string_view::npos; start = tab + 1)
+        f.emplace_back(line.substr(start, tab - start));
+    f.emplace_back(line.substr(start));
     return f;
 }
 
 std::string Encode(const JournalRecord& r) {
-    if (r.folder) return "D\t" + Escape(r.target.string()) + "\t" + std::to_string(r.oldIno) + "\n";
-    return "F\t" + Escape(r.target.string()) + "\t" + Escape(r.from.string()) + "\t" + Escape(r.kept.string()) + "\t" +
+    if (r.folder) return "D\t" + Escape(r.target) + "\t" + std::to_string(r.oldIno) + "\n";
+    return "F\t" + Escape(r.target) + "\t" + Escape(r.from) + "\t" + Escape(r.kept) + "\t" +
            std::to_string(r.newIno) + "\t" + std::to_string(r.oldIno) + "\t" + std::to_string(r.newSize) + "\t" +
            std::to_string(r.newMtimeNs) + "\n";
 }
 
 // One line after the first into `records`: empty, or why the journal is damaged. `ended` is set
 // by the end line, which must be the last.
-std::string DecodeLine(const std::string& line, size_t number, bool& ended, std::vector<JournalRecord>& records) {
+std::string DecodeLine(std::string_view line, size_t number, bool& ended, std::vector<JournalRecord>& records) {
     const std::string where = "line " + std::to_string(number);
     if (ended) return where + " follows its end";
     const auto f = Fields(line);
@@ -144,13 +143,24 @@ std::string DecodeLine(const std::string& line, size_t number, bool& ended, std:
 // or a path that is not one, a journal cut short, each make it damaged. Empty, or the damage.
 std::string Decode(const std::string& text, std::vector<JournalRecord>& records) {
     if (text.empty()) return "it is empty";
-    const std::vector<std::string> lines = platform::SplitLines(text);
-    if (lines[0] != kHeader) return "it does not begin as a journal does";
+    // Lines as the data files have them (CR LF, LF or CR), read in place: a journal of a large
+    // update is not copied line by line.
+    size_t start = 0, number = 0;
+    const auto nextLine = [&] {
+        const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        const std::string_view line(text.data() + start, end - start);
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        ++number;
+        return line;
+    };
+    if (nextLine() != kHeader) return "it does not begin as a journal does";
     // Every line the program writes ends with a line end; a last one without it was cut.
     if (text.back() != '\n') return "it is cut short";
     bool ended = false;
-    for (size_t i = 1; i < lines.size(); ++i)
-        if (std::string damage = DecodeLine(lines[i], i + 1, ended, records); !damage.empty()) return damage;
+    while (start < text.size()) {
+        const std::string_view line = nextLine();
+        if (std::string damage = DecodeLine(line, number, ended, records); !damage.empty()) return damage;
+    }
     if (!ended) return "it is cut short";
     return {};
 }
@@ -252,11 +262,22 @@ bool Journal::PresentIn(const fs::path& scratch) {
     return ::lstat((scratch / kName).c_str(), &st) == 0;
 }
 
-void Journal::Write(const std::vector<JournalRecord>& records) const {
+void Journal::Write(size_t count, const Records& records) const {
+    // Through a replacement file, as every file is written: a journal is there whole or not at
+    // all. Its text goes out in pieces, never held whole.
+    constexpr size_t kPiece = 64 * 1024;
+    platform::ReplacementFile file;
+    int err = file.Open(path_, "." + std::string(kName) + ".tmp-");
     std::string text = std::string(kHeader) + "\n";
-    for (const JournalRecord& r : records) text += Encode(r);
-    text += "E\t" + std::to_string(records.size()) + "\n";
-    platform::WriteFileAtomically(path_, text);
+    for (size_t i = 0; !err && i <= count; ++i) {
+        text += i < count ? Encode(records(i)) : "E\t" + std::to_string(count) + "\n";
+        if (text.size() >= kPiece || i == count) {
+            err = file.Write(text.data(), text.size());
+            text.clear();
+        }
+    }
+    if (!err) err = file.Commit(platform::Flush::Full);
+    if (err) throw platform::FileError::Write(path_, err);
 }
 
 Journal::Contents Journal::Load() const {
@@ -304,7 +325,7 @@ std::string Journal::CheckPaths(const std::vector<JournalRecord>& records) const
             real == scratch)
             return outside(r.target, "the installation");
         if (r.folder) continue;
-        for (const fs::path* p : {&r.from, &r.kept})
+        for (const std::string* p : {&r.from, &r.kept})
             if (!resolver.Resolve(*p, real) || !StrictlyInside(real, scratch)) return outside(*p, "its scratch folder");
     }
     return {};
@@ -319,7 +340,7 @@ std::string Journal::CheckDisk(const std::vector<JournalRecord>& records) const 
     const fs::path base = scratch_.parent_path();
     const auto name = [&](const fs::path& p) { return Quoted(p.lexically_relative(base)); };
     std::unordered_set<std::string> targets;
-    for (const JournalRecord& r : records) targets.insert(r.target.string());
+    for (const JournalRecord& r : records) targets.insert(r.target);
     const std::string prefix = "it no longer matches the installation: ";
     for (const JournalRecord& r : records) {
         if (!r.folder) {
@@ -337,7 +358,7 @@ std::string Journal::CheckDisk(const std::vector<JournalRecord>& records) const 
         std::string stranger;
         while (const dirent* e = ::readdir(d)) {
             const std::string n = e->d_name;
-            if (n == "." || n == ".." || targets.count((r.target / n).string()) || IsCopyLeftoverName(n)) continue;
+            if (n == "." || n == ".." || targets.count(r.target + "/" + n) || IsCopyLeftoverName(n)) continue;
             stranger = n;
             break;
         }
