@@ -22,8 +22,8 @@ struct JournalRecord {
     std::string target;  // in the installation
     std::string from;    // a file's extracted copy, in the scratch folder
     std::string kept;    // where a replaced file is kept, in the scratch folder
-    ino_t newIno = 0;              // of the extracted file
-    ino_t oldIno = 0;              // of the replaced file or the kept folder; 0: there was none
+    ino_t newIno = 0;    // of the extracted file
+    ino_t oldIno = 0;    // of the replaced file or the kept folder; 0: there was none
     // The extracted file's size and modification time: a file edited in place after its move
     // keeps its inode, and only these tell that it is no longer what the move put there.
     off_t newSize = 0;

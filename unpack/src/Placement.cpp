@@ -90,8 +90,10 @@ struct Folder {
 class Planner {
 public:
     Planner(const fs::path& base, std::string what) : what_(std::move(what)) {
-        fs::path root = fs::absolute(base).lexically_normal();
-        if (!root.has_filename() && root.has_relative_path()) root = root.parent_path();  // no trailing '/'
+        // Spelled as given (a ".." after a link is not the folder before the link), less its
+        // trailing separators, since targets are made as folder + "/" + name.
+        fs::path root = fs::absolute(base);
+        while (!root.has_filename() && root.has_relative_path()) root = root.parent_path();
         byRel_[""] = AddFolder(root, true);
     }
 
@@ -99,7 +101,7 @@ public:
         plan_.extracted = fs::absolute(extracted).string();
         WalkExtracted(extracted);
         for (const File& f : files_) PlanFile(f);
-        files_ = {};
+        files_ = {};  // not held through the moves
         CheckWritable();
         return std::move(plan_);
     }
