@@ -8,8 +8,12 @@
 // an update killed before its last move (7,655 moves by default) is undone at the next start:
 // by the roll-back alone, and by the window, which starts while it runs, with the same timer
 // measuring how late the window answers meanwhile.
+// Then the memory per item: a data update of 100,000 empty files in one folder (an ordinary
+// zip -r archive) unpacked by a process of its own, its time beside its peak resident memory.
 // Each figure: median, minimum and maximum over the rounds, with the load average beside.
-//   bench_unpack [files] [rounds] [moves]
+//   bench_unpack [files] [rounds] [moves] [items]
+//   bench_unpack --items [items] [rounds]   (the memory figure alone)
+//   bench_unpack --unpack ARCHIVE DIR   (what the timed child of the memory figure runs)
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -24,9 +28,11 @@
 #include <string>
 #include <vector>
 
+#include "ChildTime.h"
 #include "EventLoopProbe.h"
 #include "Installation.h"
 #include "KilledUnpack.h"
+#include "Spread.h"
 #include "TForm1.h"
 #include "ZipTool.h"
 #include "unpack/UnpackArchive.h"
@@ -206,14 +212,63 @@ bool StartupRollBack(QApplication& app, const fs::path& work, size_t files, int 
     return whole;
 }
 
+// The unpack of many empty items, each run a process of its own (this program again, before
+// it makes a window), so that its peak resident memory is the unpack's alone.
+void ManyItems(const fs::path& work, size_t items, int rounds) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const fs::path src = work / "items.src";
+    fs::create_directories(src / "docs");
+    for (size_t i = 0; i < items; ++i) std::ofstream(src / "docs" / ("story " + std::to_string(i) + ".rtf"));
+    const fs::path archive = work / "items.zip";
+    if (testsupport::RunTool({"zip", "-q", "-r", archive.string(), "docs"}, src) != 0) {
+        std::fprintf(stderr, "zip failed\n");
+        std::exit(1);
+    }
+    fs::remove_all(src);
+    std::printf("%zu empty files in one folder (%.1f MB archive), %d rounds, %s:\n", items,
+                static_cast<double>(fs::file_size(archive)) / 1e6, rounds, LoadAverage().c_str());
+    std::vector<double> seconds, peaks;
+    for (int r = 0; r < rounds; ++r) {
+        const fs::path dir = FreshInstallation(work, "items", 0, false);
+        const benchsupport::Figure f = benchsupport::Time({self, "--unpack", archive.string(), dir.string()}, dir, true);
+        if (!f.ok) {
+            std::fprintf(stderr, "the unpack of %zu items failed\n", items);
+            std::exit(1);
+        }
+        seconds.push_back(f.seconds * 1000);
+        peaks.push_back(f.peakMiB);
+        fs::remove_all(dir);
+    }
+    const benchsupport::Spread t = benchsupport::SpreadOf(seconds), m = benchsupport::SpreadOf(peaks);
+    std::printf("  unpack step, whole                 median %8.1f ms  min %8.1f  max %8.1f   %s\n", t.median, t.min,
+                t.max, LoadAverage().c_str());
+    std::printf("  its peak resident memory           median %8.1f MiB min %8.1f  max %8.1f   (target < 100 MiB)\n",
+                m.median, m.min, m.max);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--unpack") {
+        try {
+            unpack::UnpackArchive(argv[2], argv[3]);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
+    if (argc >= 2 && std::string(argv[1]) == "--items") {
+        testsupport::TempDir work;
+        ManyItems(work.path(), argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100000, argc > 3 ? std::atoi(argv[3]) : 5);
+        return 0;
+    }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     const size_t files = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 10000;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     const size_t rollBackFiles = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 7655;
+    const size_t items = argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 100000;
 
     testsupport::TempDir work;
     const fs::path archive = MakeArchive(work.path(), "docs.zip", files);
@@ -255,5 +310,6 @@ int main(int argc, char** argv) {
 
     const bool installed = WindowUnpacks(app, archive, files);
     const bool undone = StartupRollBack(app, work.path(), rollBackFiles, rounds);
+    ManyItems(work.path(), items, rounds);
     return installed && undone ? 0 : 1;
 }

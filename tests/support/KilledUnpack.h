@@ -8,8 +8,10 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <string>
 
+#include "TempDir.h"
 #include "unpack/UnpackArchive.h"
 
 namespace testsupport {
@@ -34,6 +36,34 @@ inline bool UnpackKilledAt(const std::string& archive, const std::filesystem::pa
     }
     int status = 0;
     return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// The scratch folder an unpack left in `dir` (empty when there is none).
+inline std::filesystem::path ScratchFolderIn(const std::filesystem::path& dir) {
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().starts_with(".unpack-")) return e.path();
+    return {};
+}
+
+// The scratch folder of an unpack into `dir` that extracted `files` (relative name, bytes) and
+// was killed then: while it extracted (no journal yet), or before its first move (its journal
+// written); empty when the child could not run.
+inline std::filesystem::path UnpackKilledBeforeItsMoves(const std::filesystem::path& dir,
+                                                        const std::map<std::string, std::string>& files,
+                                                        bool whileExtracting = false) {
+    const TempDir download;  // the archive stands outside the installation
+    WriteFile(download / "docs.zip", "stands for an archive");
+    const auto extract = [&files, whileExtracting](const std::filesystem::path&, const std::filesystem::path& folder) {
+        for (const auto& [name, bytes] : files) WriteFile(folder / name, bytes);
+        if (whileExtracting) ::raise(SIGKILL);
+    };
+    if (!UnpackKilledAt((download / "docs.zip").string(), dir, 0, extract)) return {};
+    return ScratchFolderIn(dir);
+}
+
+inline std::filesystem::path UnpackKilledWhileExtracting(const std::filesystem::path& dir,
+                                                         const std::map<std::string, std::string>& files) {
+    return UnpackKilledBeforeItsMoves(dir, files, true);
 }
 
 }  // namespace testsupport

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <functional>
 
 #include "Journal.h"
@@ -21,10 +22,10 @@ using unpack::JournalRecord;
 
 namespace {
 
-ino_t Ino(const fs::path& p) {
+struct stat Stat(const fs::path& p) {
     struct stat st{};
     ::lstat(p.c_str(), &st);
-    return st.st_ino;
+    return st;
 }
 
 // An installation with a scratch folder as an unpack leaves it before its first move: a file
@@ -45,8 +46,9 @@ struct Scratch {
     }
     JournalRecord File(const std::string& rel, int index) const {
         const fs::path target = dir / rel;
-        return {false, target, scratch / "new" / rel, scratch / "kept" / std::to_string(index),
-                Ino(scratch / "new" / rel), fs::exists(target) ? Ino(target) : 0};
+        const struct stat extracted = Stat(scratch / "new" / rel);
+        return {false, target, scratch / "new" / rel, scratch / "kept" / std::to_string(index), extracted.st_ino,
+                fs::exists(target) ? Stat(target).st_ino : 0, extracted.st_size, unpack::MtimeNs(extracted)};
     }
     Journal::Contents Load() const { return Journal(scratch).Load(); }
     // The first record's move as a swap, as the file system does it in one step.
@@ -62,7 +64,8 @@ bool SameRecords(const std::vector<JournalRecord>& a, const std::vector<JournalR
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i].folder != b[i].folder || a[i].target != b[i].target || a[i].from != b[i].from ||
-            a[i].kept != b[i].kept || a[i].newIno != b[i].newIno || a[i].oldIno != b[i].oldIno)
+            a[i].kept != b[i].kept || a[i].newIno != b[i].newIno || a[i].oldIno != b[i].oldIno ||
+            a[i].newSize != b[i].newSize || a[i].newMtimeNs != b[i].newMtimeNs)
             return false;
     return true;
 }
@@ -119,9 +122,13 @@ TEST(Journal, AJournalThatLeadsOutsideItsInstallationIsDamaged) {
         {"a target in the scratch folder", [](Scratch& s, JournalRecord& r) { r.target = s.scratch / "new/x"; },
          "the installation"},
         {"the installation itself", [](Scratch& s, JournalRecord& r) { r.target = s.dir / "docs/.."; }, "the installation"},
+        {"the installation itself, by its name", [](Scratch& s, JournalRecord& r) { r.target = s.dir.path(); },
+         "the installation"},
         {"an extracted file elsewhere", [&](Scratch&, JournalRecord& r) { r.from = elsewhere / "victim.txt"; },
          "its scratch folder"},
         {"a kept file in the installation", [](Scratch& s, JournalRecord& r) { r.kept = s.dir / "docs/a.doc"; },
+         "its scratch folder"},
+        {"a kept file that is the scratch folder itself", [](Scratch& s, JournalRecord& r) { r.kept = s.scratch; },
          "its scratch folder"},
         {"a kept file climbing out of the scratch folder",
          [](Scratch& s, JournalRecord& r) { r.kept = s.scratch / "kept/../../docs/a.doc"; }, "its scratch folder"},
@@ -160,6 +167,18 @@ TEST(Journal, AJournalTheFilesNoLongerMatchIsDamaged) {
              fs::remove(s.records[0].from);
          },
          "the file that \"docs/a.doc\" replaced is gone from"},
+        {"a replaced file edited in place after its move",
+         [](Scratch& s) {
+             s.SwapFirst();
+             std::ofstream(s.records[0].target, std::ios::app) << "a line of the user's\n";
+         },
+         "\"docs/a.doc\" has changed since the update was interrupted"},
+        {"a new file rewritten in place to its own size after its move",
+         [](Scratch& s) {
+             fs::rename(s.records[1].from, s.records[1].target);
+             std::ofstream(s.records[1].target, std::ios::in | std::ios::out) << "NEW B";
+         },
+         "has changed since the update was interrupted"},
         {"a new file there before its move",
          [](Scratch& s) { WriteFile(s.records[1].target, "another update's"); }, "has changed since"},
         {"a file's target now a folder", [](Scratch& s) { fs::create_directories(s.records[1].target); },

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -68,11 +69,7 @@ void KilledAt(const Install& inst, size_t killAt) {
     ASSERT_TRUE(testsupport::UnpackKilledAt(inst.archive, inst.dir.path(), killAt, unpacktest::Writes(Install::Update())));
 }
 
-fs::path ScratchIn(const fs::path& dir) {
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().starts_with(".unpack-")) return e.path();
-    return {};
-}
+using testsupport::ScratchFolderIn;
 
 // The installation without the scratch folder.
 std::map<std::string, std::string> Installed(const fs::path& dir) {
@@ -116,7 +113,8 @@ TEST(Placement, AnUnwritableFolderIsFoundBeforeAnythingMoves) {
 
 TEST(Placement, AMoveThatFailsPutsBackWhatWasMoved) {
     // The moves run folders first, then in the order of the extracted tree; every point of
-    // failure from the first move to the last leaves the old installation.
+    // failure from the first move to the last leaves the old installation. A move may also fail
+    // after it took effect (a file server that applied a rename but lost its answer).
     size_t moves = 0;
     {
         Install inst;
@@ -124,16 +122,34 @@ TEST(Placement, AMoveThatFailsPutsBackWhatWasMoved) {
         unpack::UnpackArchive(inst.archive, inst.dir.path().string());
     }
     ASSERT_GT(moves, 7u);
-    for (size_t failAt = 0; failAt < moves; ++failAt) {
-        SCOPED_TRACE(failAt);
-        Install inst;
-        const auto before = Snapshot(inst.dir.path());
-        Seams seams(Install::Update(), [&](size_t i, const fs::path&) { return i == failAt ? EIO : 0; });
-        const std::string what = unpacktest::UnpackFailure(inst.archive, inst.dir.path().string());
-        EXPECT_NE(what.find("could not be put in place"), std::string::npos) << what;
-        EXPECT_NE(what.find("Nothing was changed."), std::string::npos) << what;
-        EXPECT_EQ(Snapshot(inst.dir.path()), before);
-        EXPECT_FALSE(HasScratch(inst.dir.path()));
+    for (const bool tookEffect : {false, true}) {
+        for (size_t failAt = 0; failAt < moves; ++failAt) {
+            SCOPED_TRACE(std::string(tookEffect ? "after" : "before") + " move " + std::to_string(failAt));
+            Install inst;
+            const auto before = Snapshot(inst.dir.path());
+            // What the move does, as the journal says: a folder made, a replaced file kept
+            // (as a second name), the extracted file in its place.
+            const auto move = [&](size_t i, const fs::path& target) {
+                const fs::path scratch = ScratchFolderIn(inst.dir.path());
+                const fs::path from = scratch / "new" / target.lexically_relative(inst.dir.path());
+                if (fs::is_directory(from)) {
+                    fs::create_directories(target);
+                    return;
+                }
+                if (fs::exists(target)) fs::create_hard_link(target, scratch / "kept" / std::to_string(i));
+                fs::rename(from, target);
+            };
+            Seams seams(Install::Update(), [&](size_t i, const fs::path& target) {
+                if (i != failAt) return 0;
+                if (tookEffect) move(i, target);
+                return EIO;
+            });
+            const std::string what = unpacktest::UnpackFailure(inst.archive, inst.dir.path().string());
+            EXPECT_NE(what.find("could not be put in place"), std::string::npos) << what;
+            EXPECT_NE(what.find("Nothing was changed."), std::string::npos) << what;
+            EXPECT_EQ(Snapshot(inst.dir.path()), before);
+            EXPECT_FALSE(HasScratch(inst.dir.path()));
+        }
     }
 }
 
@@ -186,13 +202,18 @@ TEST(Placement, AKillDuringTheMoveIsUndoneAtTheNextStart) {
 TEST(Placement, AScratchFolderARunningUnpackOwnsIsLeftAlone) {
     TempDir dir;
     WriteFile(dir / "VantorBooks", "program");
-    WriteFile(dir / ".unpack-1-0/new/docs/x.doc", "left by a killed run, before its moves");
-    WriteFile(dir / ".unpack-2-0/new/docs/y.doc", "still being extracted");
-    const int owner = ::open((dir / ".unpack-2-0").c_str(), O_RDONLY | O_DIRECTORY);
+    // One left by a run killed before its moves, and one still being extracted.
+    TempDir running;
+    const fs::path owned = testsupport::UnpackKilledWhileExtracting(running.path(), {{"docs/y.doc", "being extracted"}});
+    ASSERT_FALSE(owned.empty());
+    ASSERT_FALSE(testsupport::UnpackKilledWhileExtracting(dir.path(), {{"docs/x.doc", "left by a kill"}}).empty());
+    fs::rename(owned, dir / owned.filename().string().append("-running"));
+    const fs::path runningScratch = dir / owned.filename().string().append("-running");
+    const int owner = ::open(runningScratch.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(::flock(owner, LOCK_EX), 0);
     EXPECT_EQ(unpack::RecoverInterrupted(dir.path().string()).cleared, 1u);
-    EXPECT_FALSE(fs::exists(dir / ".unpack-1-0"));
-    EXPECT_TRUE(fs::exists(dir / ".unpack-2-0/new/docs/y.doc"));
+    EXPECT_EQ(ScratchFolderIn(dir.path()), runningScratch);
+    EXPECT_TRUE(fs::exists(runningScratch / "new/docs/y.doc"));
     ::close(owner);
     EXPECT_EQ(unpack::RecoverInterrupted(dir.path().string()).cleared, 1u);
     EXPECT_FALSE(HasScratch(dir.path()));
@@ -202,10 +223,11 @@ TEST(Placement, AScratchFolderARunningUnpackOwnsIsLeftAlone) {
 TEST(Placement, ADamagedJournalIsToldOnceAndNeverApplied) {
     // Each damage made to the journal a kill left; the start that finds it must not throw,
     // must not put back a part of the moves, and must not lose the replaced files.
+    // The first file record's inode.
     const auto replaceNumber = [](std::string j, const std::string& with) {
-        const size_t line = j.find("\nF\t");
-        const size_t field = j.rfind('\t', j.find('\n', line + 1));
-        return j.replace(field + 1, j.find('\n', field) - field - 1, with);
+        size_t field = j.find("\nF\t");
+        for (int tab = 0; tab < 4; ++tab) field = j.find('\t', field + 1);
+        return j.replace(field + 1, j.find('\t', field + 1) - field - 1, with);
     };
     const struct {
         const char* name;
@@ -213,6 +235,12 @@ TEST(Placement, ADamagedJournalIsToldOnceAndNeverApplied) {
         const char* cause;
     } cases[] = {
         {"cut in a line", [](const std::string& j) { return j.substr(0, j.size() - 7); }, "it is cut short"},
+        {"a move's line taken out, its end line kept",
+         [](const std::string& j) {
+             const size_t line = j.find("\nF\t", j.find("\nF\t") + 1) + 1;
+             return std::string(j).erase(line, j.find('\n', line) + 1 - line);
+         },
+         "it is cut short"},
         {"cut at a line end", [](const std::string& j) { return j.substr(0, j.find("\nF\t") + 1); }, "it is cut short"},
         {"cut in its first line", [](const std::string& j) { return j.substr(0, 6); }, "does not begin as a journal does"},
         {"empty", [](const std::string&) { return std::string(); }, "it is empty"},
@@ -235,7 +263,7 @@ TEST(Placement, ADamagedJournalIsToldOnceAndNeverApplied) {
         SCOPED_TRACE(c.name);
         Install inst;
         KilledAt(inst, 6);
-        const fs::path scratch = ScratchIn(inst.dir.path());
+        const fs::path scratch = ScratchFolderIn(inst.dir.path());
         ASSERT_FALSE(scratch.empty());
         WriteFile(scratch / "journal", c.damage(ReadFile(scratch / "journal")));
         const auto killed = Installed(inst.dir.path());
@@ -264,20 +292,59 @@ TEST(Placement, ADamagedJournalIsToldOnceAndNeverApplied) {
     }
 }
 
-TEST(Placement, AJournalWithoutItsEndLineAsEarlierBuildsWroteIsStillPutBack) {
-    Install inst;
-    const auto before = Snapshot(inst.dir.path());
-    KilledAt(inst, 6);
-    const fs::path journal = ScratchIn(inst.dir.path()) / "journal";
-    std::string j = ReadFile(journal);
-    ASSERT_TRUE(j.starts_with("unpack journal 2\n"));
-    j.replace(0, 16, "unpack journal 1");
-    j.erase(j.rfind("E\t"));
-    WriteFile(journal, j);
-    const unpack::Recovery r = unpack::RecoverInterrupted(inst.dir.path().string());
-    EXPECT_TRUE(r.problems.empty()) << r.Message();
-    EXPECT_EQ(r.cleared, 1u);
-    EXPECT_EQ(Snapshot(inst.dir.path()), before);
+// A folder named like a scratch folder that no unpack of this build made: carried by an archive
+// that an earlier build installed, made by a hand, or left by an earlier build. Nothing in it is
+// applied or removed, no start tells of it, and it keeps no update out.
+TEST(Placement, AFolderNamedLikeAScratchFolderThatNoUnpackMarkedIsLeftAlone) {
+    // Well formed: were it read, it would remove the installation's empty folder.
+    const auto journal = [](const fs::path& dir, const char* header = "unpack journal 3") {
+        return std::string(header) + "\nD\t" + (dir / "docs/emptyfolder").string() + "\t0\nE\t1\n";
+    };
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& dir, const fs::path& folder)> make;
+    } cases[] = {
+        {"a garbage journal", [](const fs::path&, const fs::path& f) { WriteFile(f / "journal", "garbage"); }},
+        {"a valid-looking journal", [&](const fs::path& dir, const fs::path& f) { WriteFile(f / "journal", journal(dir)); }},
+        {"a valid-looking journal of an earlier build",
+         [&](const fs::path& dir, const fs::path& f) { WriteFile(f / "journal", journal(dir, "unpack journal 2")); }},
+        {"a journal of an earlier build, without its end line",
+         [&](const fs::path& dir, const fs::path& f) {
+             WriteFile(f / "journal", "unpack journal 1\nD\t" + (dir / "docs/emptyfolder").string() + "\t0\n");
+         }},
+        {"files as an extraction leaves them", [](const fs::path&, const fs::path& f) { WriteFile(f / "new/docs/x", "x"); }},
+        {"a mark naming another folder",
+         [&](const fs::path& dir, const fs::path& f) {
+             WriteFile(f / "journal", journal(dir));
+             WriteFile(f / "identity", "unpack scratch folder 12345\n");
+         }},
+        {"a copy of a scratch folder an unpack marked",
+         [&](const fs::path& dir, const fs::path& f) {
+             TempDir other;
+             const fs::path made = testsupport::UnpackKilledWhileExtracting(other.path(), {{"docs/x", "x"}});
+             ASSERT_FALSE(made.empty());
+             fs::copy(made, f, fs::copy_options::recursive);
+             WriteFile(f / "journal", journal(dir));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install inst;
+        fs::create_directories(inst.dir / "docs/emptyfolder");
+        ASSERT_NO_FATAL_FAILURE(c.make(inst.dir.path(), inst.dir / ".unpack-1-0"));
+        const auto before = Snapshot(inst.dir.path());
+        EXPECT_FALSE(unpack::InterruptedUpdatesIn(inst.dir.path().string()));
+        const unpack::Recovery r = unpack::RecoverInterrupted(inst.dir.path().string());
+        EXPECT_EQ(r.cleared, 0u);
+        EXPECT_TRUE(r.problems.empty()) << r.Message();
+        EXPECT_TRUE(r.Notice().empty());
+        EXPECT_EQ(Snapshot(inst.dir.path()), before);
+        EXPECT_TRUE(unpack::UpdateInTheWay(inst.dir.path().string()).empty());
+        Seams seams(Install::Update());
+        unpack::UnpackArchive(inst.archive, inst.dir.path().string());
+        EXPECT_EQ(ReadFile(inst.dir / "docs/b.doc"), "new b");
+        EXPECT_TRUE(fs::exists(inst.dir / "docs/emptyfolder"));
+    }
 }
 
 TEST(Placement, AMoveTheNextStartCannotPutBackIsToldWithItsFileAndCause) {
@@ -297,7 +364,7 @@ TEST(Placement, AMoveTheNextStartCannotPutBackIsToldWithItsFileAndCause) {
                            what.find("could not be put back. Permission denied.") != std::string::npos;
         EXPECT_TRUE(cause) << what;
         EXPECT_NE(what.find("The next start tries again."), std::string::npos) << what;
-        EXPECT_TRUE(fs::exists(ScratchIn(inst.dir.path()) / "journal"));
+        EXPECT_TRUE(fs::exists(ScratchFolderIn(inst.dir.path()) / "journal"));
     }
     // Once the folder can be written again, the next start finishes it.
     const unpack::Recovery r = unpack::RecoverInterrupted(inst.dir.path().string());
@@ -375,7 +442,7 @@ TEST(Placement, AJournalNamingAFileOutsideTheInstallationLeavesItAlone) {
              return std::string(j).insert(j.find("\nE\t") + 1, "F\t" + (elsewhere / "victim.txt").string() + "\t" +
                                                                    (elsewhere / "victim.txt").string() + "\t" +
                                                                    (elsewhere / "kept").string() + "\t" +
-                                                                   std::to_string(victim) + "\t0\n");
+                                                                   std::to_string(victim) + "\t0\t0\t0\n");
          }},
         {"overwritten as a replaced file", [&](const std::string& j, ino_t) {
              const size_t line = j.find("\nF\t") + 3;
@@ -390,7 +457,7 @@ TEST(Placement, AJournalNamingAFileOutsideTheInstallationLeavesItAlone) {
         WriteFile(elsewhere / "kept", "another outside file");
         struct stat victim{};
         ::stat((elsewhere / "victim.txt").c_str(), &victim);
-        const fs::path journal = ScratchIn(inst.dir.path()) / "journal";
+        const fs::path journal = ScratchFolderIn(inst.dir.path()) / "journal";
         std::string j = c.edit(ReadFile(journal), victim.st_ino);
         // The count in the end line still matches, as a careful editor would keep it.
         const size_t records = static_cast<size_t>(std::count(j.begin(), j.end(), '\n')) - 2;
@@ -408,6 +475,75 @@ TEST(Placement, AJournalNamingAFileOutsideTheInstallationLeavesItAlone) {
         EXPECT_EQ(ReadFile(elsewhere / "kept"), "another outside file");
         EXPECT_EQ(Installed(inst.dir.path()), killed);
         EXPECT_TRUE(unpack::RecoverInterrupted(inst.dir.path().string()).problems.empty());  // told once
+    }
+}
+
+TEST(Placement, AnUpdateWhileAnotherIsBeingPutInPlaceIsRefused) {
+    Install inst;
+    KilledAt(inst, 3);
+    // Its owner still runs: it holds the scratch folder's lock.
+    const int owner = ::open(ScratchFolderIn(inst.dir.path()).c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(owner, LOCK_EX), 0);
+    const auto moving = Installed(inst.dir.path());
+    Seams seams(Install::Update());
+    EXPECT_EQ(unpack::UpdateInTheWay(inst.dir.path().string()), "another update is being put in place");
+    EXPECT_EQ(unpacktest::UnpackFailure(inst.archive, inst.dir.path().string()),
+              "The archive \"docs.zip\" was not unpacked: another update is being put in place.");
+    EXPECT_EQ(Installed(inst.dir.path()), moving);
+    ::close(owner);
+    EXPECT_EQ(unpack::UpdateInTheWay(inst.dir.path().string()), "an interrupted update is to be undone at the next start");
+}
+
+// A file the killed update had moved is edited in place (its inode kept) before the next start:
+// putting the old file back would lose the edit, so the journal is not applied.
+TEST(Placement, AFileEditedInPlaceAfterAKillKeepsItsEdit) {
+    const auto name = [](int i) { return "docs/f" + std::to_string(1000 + i) + ".txt"; };
+    std::map<std::string, std::string> old, update;
+    for (int i = 0; i < 150; ++i) old[name(i)] = "old " + std::to_string(i) + "\n";
+    for (int i = 0; i < 300; ++i) update[name(i)] = "new " + std::to_string(i) + "\n";
+    const struct {
+        const char* name;
+        bool replaced;  // a file the update replaced, or one it added
+        std::function<void(const fs::path&)> edit;
+    } cases[] = {
+        {"a line appended to a replaced file", true,
+         [](const fs::path& p) { std::ofstream(p, std::ios::app) << "the user's line\n"; }},
+        {"a line appended to an added file", false,
+         [](const fs::path& p) { std::ofstream(p, std::ios::app) << "the user's line\n"; }},
+        {"a replaced file rewritten to its own size", true,
+         [](const fs::path& p) {
+             std::string bytes = ReadFile(p);
+             bytes[0] = 'N';
+             std::ofstream(p, std::ios::in | std::ios::out) << bytes;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        unpacktest::SmallInstallation inst(old);
+        ASSERT_TRUE(testsupport::UnpackKilledAt(inst.archive, inst.dir.path(), 150, unpacktest::Writes(update)));
+        std::string edited;
+        for (int i = c.replaced ? 0 : 150; i < (c.replaced ? 150 : 300) && edited.empty(); ++i)
+            if (ReadFile(inst.dir / name(i)) == update[name(i)]) edited = name(i);
+        ASSERT_FALSE(edited.empty()) << "no such file was moved before the kill";
+        c.edit(inst.dir / edited);
+        const std::string edit = ReadFile(inst.dir / edited);
+        const auto killed = Installed(inst.dir.path());
+
+        const unpack::Recovery first = unpack::RecoverInterrupted(inst.dir.path().string());
+        ASSERT_EQ(first.problems.size(), 1u);
+        EXPECT_NE(first.problems[0].find("is damaged: it no longer matches the installation: \"" + edited +
+                                         "\" has changed since the update was interrupted. None of it was applied."),
+                  std::string::npos)
+            << first.problems[0];
+        EXPECT_TRUE(first.Notice().empty());
+        EXPECT_EQ(ReadFile(inst.dir / edited), edit);
+        EXPECT_EQ(Installed(inst.dir.path()), killed);
+        EXPECT_TRUE(fs::exists(ScratchFolderIn(inst.dir.path()) / "journal.damaged"));
+        // Told once.
+        const unpack::Recovery second = unpack::RecoverInterrupted(inst.dir.path().string());
+        EXPECT_TRUE(second.problems.empty()) << second.Message();
+        EXPECT_TRUE(second.Notice().empty());
+        EXPECT_EQ(ReadFile(inst.dir / edited), edit);
     }
 }
 
@@ -445,7 +581,7 @@ TEST(Placement, APendingJournalKeepsEveryUpdateOutUntilItIsUndone) {
 TEST(Placement, AJournalANewerInstallationNoLongerMatchesIsSetAsideNotApplied) {
     Install inst;
     KilledAt(inst, 8);
-    const fs::path scratch = ScratchIn(inst.dir.path());
+    const fs::path scratch = ScratchFolderIn(inst.dir.path());
     // Another update (by hand, or by a build that did not wait for the journal) installed over
     // the half-moved one: every file of it new.
     for (const auto& [rel, bytes] : Install::Update()) {

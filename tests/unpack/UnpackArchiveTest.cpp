@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "TempDir.h"
@@ -193,7 +194,7 @@ TEST(UnpackArchive, AFailedUnpackLeavesTheInstallationAsItWas) {
              WriteFile(folder / "docs/old.doc", "new");
              fs::create_symlink("/etc/passwd", folder / "docs/link.doc");
          },
-         true, "neither a file nor a folder"},
+         true, ": it holds the link \"docs/link.doc\", which an update may not carry."},
         {"a file where the installation has a folder", Writes({{"VantorBooks", "new"}, {"docs", "a file"}}), true,
          "a folder in the installation"},
         {"a folder where the installation has a file", Writes({{"docs/old.doc", "new"}, {"locked.txt/x", "x"}}),
@@ -211,6 +212,47 @@ TEST(UnpackArchive, AFailedUnpackLeavesTheInstallationAsItWas) {
         const std::string what = unpacktest::UnpackFailure(inst.archive, inst.dir.path().string());
         EXPECT_NE(what.find("docs.zip"), std::string::npos) << what;
         EXPECT_NE(what.find(c.reason), std::string::npos) << what;
+        EXPECT_EQ(Snapshot(inst.dir.path()), before);
+    }
+}
+
+// A vendor zipping a working copy with a leftover scratch folder in it, or an archive made to
+// look like an interrupted update: installed, the next start would take it for one.
+TEST(UnpackArchive, AnArchiveHoldingNamesOfTheUpdateStepsOwnFilesIsRefusedWhole) {
+    const auto emptyFolder = [](const Install& inst) { return (inst.dir / "docs/emptyfolder").string(); };
+    const struct {
+        const char* name;
+        std::function<std::string(const Install&)> item;  // the second item's name
+        std::function<std::string(const Install&)> bytes;
+        const char* named;  // in the message
+    } cases[] = {
+        {"a scratch folder with a garbage journal", [](const Install&) { return ".unpack-1-0/journal"; },
+         [](const Install&) { return "garbage"; }, ".unpack-1-0"},
+        {"a scratch folder with a valid-looking journal", [](const Install&) { return ".unpack-1-0/journal"; },
+         [&](const Install& inst) { return "unpack journal 2\nD\t" + emptyFolder(inst) + "\t0\nE\t1\n"; },
+         ".unpack-1-0"},
+        {"a scratch folder in capitals", [](const Install&) { return ".UNPACK-7-0/new/x.doc"; },
+         [](const Install&) { return "x"; }, ".UNPACK-7-0"},
+        {"a copy cut off beside its target", [](const Install&) { return "docs/.old.doc.unpack-0123456789ab"; },
+         [](const Install&) { return "half a copy"; }, "docs/.old.doc.unpack-0123456789ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Install inst;
+        fs::create_directories(inst.dir / "docs/emptyfolder");
+        const testsupport::ZipPackage update({{"docs/b.txt", "new b"}, {c.item(inst), c.bytes(inst)}});
+        WriteFile(inst.archive, update.bytes);
+        const auto before = Snapshot(inst.dir.path());
+        const std::string what = unpacktest::UnpackFailure(inst.archive, inst.dir.path().string());
+        EXPECT_EQ(what, "The archive \"docs.zip\" could not be unpacked: it holds \"" + std::string(c.named) +
+                            "\", a name kept for the update step's own files.");
+        EXPECT_EQ(Snapshot(inst.dir.path()), before);
+        EXPECT_THROW(unpack::CheckArchive(inst.archive, inst.dir.path().string()), unpack::UnpackError);
+        // The next start finds nothing to undo and says nothing.
+        const unpack::Recovery r = unpack::RecoverInterrupted(inst.dir.path().string());
+        EXPECT_EQ(r.cleared, 0u);
+        EXPECT_TRUE(r.problems.empty()) << r.Message();
+        EXPECT_TRUE(r.Notice().empty());
         EXPECT_EQ(Snapshot(inst.dir.path()), before);
     }
 }

@@ -1,9 +1,9 @@
 // Guards what an unpack that fails says, with the archive library's own extraction: a full
 // disk, a file past the file-size limit, a write the disk refuses, an item that needs a
 // password or cannot be read, a name that leads out of the installation, a file and a folder
-// of one name, an empty, cut or foreign file each name their cause in words with the installed
-// name (by what the system said, not by a guess, and without the library's codes), and the
-// installation stays as it was.
+// of one name, a link, an empty, cut or foreign file each name their cause in words with the
+// installed name (by what the system said, not by a guess, and without the library's codes),
+// and the installation stays as it was.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -162,13 +162,14 @@ TEST(UnpackMessages, ANameThatLeavesTheInstallationSaysSoWithTheName) {
 
 TEST(UnpackMessages, AnArchiveThatCannotBeInstalledSaysWhyInWords) {
     // Packed with "docX" where "docs" is meant and renamed in place, so the records stay whole.
-    const auto packed = [](bool fileFirst, bool link) {
+    // A link is packed as one (-y), as a vendor's working copy may hold one.
+    const auto packed = [](bool fileFirst, bool link, const char* linkName = "docX") {
         TempDir src, out;
         WriteFile(src / "docs/a.doc", "new a");
-        if (link) fs::create_symlink("docs/a.doc", src / "docX");
+        if (link) fs::create_symlink("docs/a.doc", src / linkName);
         else WriteFile(src / "docX", "a file");
         std::vector<std::string> args = {"zip", "-q", "-y", (out / "a.zip").string()};
-        for (const char* name : fileFirst ? std::vector{"docX", "docs/a.doc"} : std::vector{"docs/a.doc", "docX"})
+        for (const char* name : fileFirst ? std::vector{linkName, "docs/a.doc"} : std::vector{"docs/a.doc", linkName})
             args.push_back(name);
         if (testsupport::RunTool(args, src.path()) != 0) return std::string();
         std::string bytes = ReadFile(out / "a.zip");
@@ -183,7 +184,8 @@ TEST(UnpackMessages, AnArchiveThatCannotBeInstalledSaysWhyInWords) {
     } cases[] = {
         {"a file where the archive has a folder", packed(false, false), "It holds a file and a folder both named \"docs\"."},
         {"a folder where the archive has a file", packed(true, false), "It holds a file and a folder both named \"docs\"."},
-        {"a link where the archive has a folder", packed(false, true), "It holds a file and a folder both named \"docs\"."},
+        {"a link where the archive has a folder", packed(false, true), "It holds the link \"docs\", which an update may not carry."},
+        {"a link alone", packed(false, true, "docs/b.doc"), "It holds the link \"docs/b.doc\", which an update may not carry."},
         {"an empty file", "", "It is empty."},
         // The library rebuilds a directory from the local headers; an update is refused whole.
         {"cut in its directory", whole.substr(0, whole.size() - 40), "It is damaged or cut short."},

@@ -6,17 +6,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "Moves.h"
+#include "platform/FileError.h"
 #include "platform/Paths.h"
 #include "platform/SafeFile.h"
-#include "platform/TextFile.h"
 
 namespace fs = std::filesystem;
 
@@ -27,9 +30,9 @@ namespace {
 constexpr const char* kName = "journal";
 constexpr const char* kDamagedName = "journal.damaged";
 // A journal names the number of its records in its last line, so one cut short at a line's
-// end is found too. Those of earlier builds have no such line and are still read.
-constexpr const char* kHeader = "unpack journal 2";
-constexpr const char* kHeaderWithoutEnd = "unpack journal 1";
+// end is found too. Only journals in scratch folders this build marked are read, so those of
+// earlier builds (whose folders carry no mark) never are.
+constexpr const char* kHeader = "unpack journal 3";
 
 std::string Quoted(const fs::path& p) { return "\"" + platform::PathText(p) + "\""; }
 
@@ -72,47 +75,47 @@ bool Unescape(const std::string& s, std::string& out) {
 }
 
 // A path field: escaped as Escape writes it, and absolute, as every path in a journal is.
-bool PathField(const std::string& field, fs::path& out) {
-    std::string text;
-    if (!Unescape(field, text) || text.empty() || text[0] != '/') return false;
-    out = text;
-    return true;
+bool PathField(const std::string& field, std::string& out) {
+    return Unescape(field, out) && !out.empty() && out[0] == '/';
 }
 
-// A decimal number field, digits only and within its type.
+// A decimal number field, digits only (a sign only for a signed type) and within its type.
 template <typename N>
 bool NumberField(const std::string& field, N& out) {
-    unsigned long long v = 0;
+    using Wide = std::conditional_t<std::is_signed_v<N>, long long, unsigned long long>;
+    Wide v = 0;
     const char* end = field.data() + field.size();
     const auto [at, ec] = std::from_chars(field.data(), end, v);
-    if (field.empty() || ec != std::errc() || at != end || v > std::numeric_limits<N>::max()) return false;
+    if (field.empty() || ec != std::errc() || at != end || v > std::numeric_limits<N>::max() ||
+        v < std::numeric_limits<N>::min())
+        return false;
     out = static_cast<N>(v);
     return true;
 }
 
-std::vector<std::string> Fields(const std::string& line) {
+std::vector<std::string> Fields(std::string_view line) {
     std::vector<std::string> f;
     size_t start = 0;
-    for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
-        f.push_back(line.substr(start, tab - start));
-    f.push_back(line.substr(start));
+    for (size_t tab; (tab = line.find('\t', start)) != std::string_view::npos; start = tab + 1)
+        f.emplace_back(line.substr(start, tab - start));
+    f.emplace_back(line.substr(start));
     return f;
 }
 
 std::string Encode(const JournalRecord& r) {
-    if (r.folder) return "D\t" + Escape(r.target.string()) + "\t" + std::to_string(r.oldIno) + "\n";
-    return "F\t" + Escape(r.target.string()) + "\t" + Escape(r.from.string()) + "\t" + Escape(r.kept.string()) + "\t" +
-           std::to_string(r.newIno) + "\t" + std::to_string(r.oldIno) + "\n";
+    if (r.folder) return "D\t" + Escape(r.target) + "\t" + std::to_string(r.oldIno) + "\n";
+    return "F\t" + Escape(r.target) + "\t" + Escape(r.from) + "\t" + Escape(r.kept) + "\t" +
+           std::to_string(r.newIno) + "\t" + std::to_string(r.oldIno) + "\t" + std::to_string(r.newSize) + "\t" +
+           std::to_string(r.newMtimeNs) + "\n";
 }
 
 // One line after the first into `records`: empty, or why the journal is damaged. `ended` is set
 // by the end line, which must be the last.
-std::string DecodeLine(const std::string& line, size_t number, bool withEnd, bool& ended,
-                       std::vector<JournalRecord>& records) {
+std::string DecodeLine(std::string_view line, size_t number, bool& ended, std::vector<JournalRecord>& records) {
     const std::string where = "line " + std::to_string(number);
     if (ended) return where + " follows its end";
     const auto f = Fields(line);
-    if (withEnd && f.size() == 2 && f[0] == "E") {
+    if (f.size() == 2 && f[0] == "E") {
         size_t count = 0;
         if (!NumberField(f[1], count)) return where + " holds \"" + f[1] + "\" where a number belongs";
         if (count != records.size()) return "it is cut short";
@@ -124,9 +127,10 @@ std::string DecodeLine(const std::string& line, size_t number, bool withEnd, boo
     if (f.size() == 3 && f[0] == "D") {
         r.folder = true;
         ok = PathField(f[1], r.target) && NumberField(f[2], r.oldIno);
-    } else if (f.size() == 6 && f[0] == "F") {
+    } else if (f.size() == 8 && f[0] == "F") {
         ok = PathField(f[1], r.target) && PathField(f[2], r.from) && PathField(f[3], r.kept) &&
-             NumberField(f[4], r.newIno) && NumberField(f[5], r.oldIno);
+             NumberField(f[4], r.newIno) && NumberField(f[5], r.oldIno) && NumberField(f[6], r.newSize) &&
+             r.newSize >= 0 && NumberField(f[7], r.newMtimeNs);
     } else {
         return where + " is not a record of a move";
     }
@@ -139,15 +143,25 @@ std::string DecodeLine(const std::string& line, size_t number, bool withEnd, boo
 // or a path that is not one, a journal cut short, each make it damaged. Empty, or the damage.
 std::string Decode(const std::string& text, std::vector<JournalRecord>& records) {
     if (text.empty()) return "it is empty";
-    const std::vector<std::string> lines = platform::SplitLines(text);
-    const bool withEnd = lines[0] == kHeader;
-    if (!withEnd && lines[0] != kHeaderWithoutEnd) return "it does not begin as a journal does";
+    // Lines as the data files have them (CR LF, LF or CR), read in place: a journal of a large
+    // update is not copied line by line.
+    size_t start = 0, number = 0;
+    const auto nextLine = [&] {
+        const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        const std::string_view line(text.data() + start, end - start);
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+        ++number;
+        return line;
+    };
+    if (nextLine() != kHeader) return "it does not begin as a journal does";
     // Every line the program writes ends with a line end; a last one without it was cut.
     if (text.back() != '\n') return "it is cut short";
     bool ended = false;
-    for (size_t i = 1; i < lines.size(); ++i)
-        if (std::string damage = DecodeLine(lines[i], i + 1, withEnd, ended, records); !damage.empty()) return damage;
-    if (withEnd && !ended) return "it is cut short";
+    while (start < text.size()) {
+        const std::string_view line = nextLine();
+        if (std::string damage = DecodeLine(line, number, ended, records); !damage.empty()) return damage;
+    }
+    if (!ended) return "it is cut short";
     return {};
 }
 
@@ -213,19 +227,24 @@ bool SameBytes(const fs::path& a, const fs::path& b) {
 bool RegularAt(const fs::path& p, struct stat& st) { return ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode); }
 
 // A file's record: empty when the target is in a state its move and its undo pass through,
-// else what differs. A copy across file systems has an inode nobody wrote down, so there the
-// target must hold the bytes of the extracted file or of the replaced one.
+// else what differs. The moved file must still be as it was extracted: edited in place, it
+// keeps its inode, and the undo would put the old file over the edit. A copy across file
+// systems has an inode nobody wrote down, so there the target must hold the bytes of the
+// extracted file or of the replaced one.
 std::string FileDiffers(const JournalRecord& r, dev_t scratchDev, const std::string& name) {
     struct stat t, k;
     const bool there = ::lstat(r.target.c_str(), &t) == 0;
     if (there && !S_ISREG(t.st_mode)) return name + " is no longer a file";
     const bool copied = there && t.st_dev != scratchDev;
+    const bool moved = there && !copied && t.st_ino == r.newIno;
+    const std::string changed = name + " has changed since the update was interrupted";
+    if (moved && (t.st_size != r.newSize || MtimeNs(t) != r.newMtimeNs)) return changed;
     bool old;  // the target is the replaced file: nothing to put back
-    if (!there || t.st_ino == r.newIno) old = false;
+    if (!there || moved) old = false;
     else if (r.oldIno && t.st_ino == r.oldIno) old = true;
     else if (copied && RegularAt(r.from, k) && SameBytes(r.target, r.from)) old = false;
     else if (copied && r.oldIno && RegularAt(r.kept, k) && SameBytes(r.target, r.kept)) old = true;
-    else return name + " has changed since the update was interrupted";
+    else return changed;
     if (old || !r.oldIno) return {};
     // Moved, or gone: the replaced file must be where the undo takes it from.
     if (RegularAt(r.kept, k) || (RegularAt(r.from, k) && k.st_ino == r.oldIno)) return {};
@@ -234,6 +253,8 @@ std::string FileDiffers(const JournalRecord& r, dev_t scratchDev, const std::str
 
 }  // namespace
 
+int64_t MtimeNs(const struct stat& st) { return int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec; }
+
 Journal::Journal(fs::path scratch) : scratch_(std::move(scratch)), path_(scratch_ / kName) {}
 
 bool Journal::PresentIn(const fs::path& scratch) {
@@ -241,11 +262,22 @@ bool Journal::PresentIn(const fs::path& scratch) {
     return ::lstat((scratch / kName).c_str(), &st) == 0;
 }
 
-void Journal::Write(const std::vector<JournalRecord>& records) const {
+void Journal::Write(size_t count, const Records& records) const {
+    // Through a replacement file, as every file is written: a journal is there whole or not at
+    // all. Its text goes out in pieces, never held whole.
+    constexpr size_t kPiece = 64 * 1024;
+    platform::ReplacementFile file;
+    int err = file.Open(path_, "." + std::string(kName) + ".tmp-");
     std::string text = std::string(kHeader) + "\n";
-    for (const JournalRecord& r : records) text += Encode(r);
-    text += "E\t" + std::to_string(records.size()) + "\n";
-    platform::WriteFileAtomically(path_, text);
+    for (size_t i = 0; !err && i <= count; ++i) {
+        text += i < count ? Encode(records(i)) : "E\t" + std::to_string(count) + "\n";
+        if (text.size() >= kPiece || i == count) {
+            err = file.Write(text.data(), text.size());
+            text.clear();
+        }
+    }
+    if (!err) err = file.Commit(platform::Flush::Full);
+    if (err) throw platform::FileError::Write(path_, err);
 }
 
 Journal::Contents Journal::Load() const {
@@ -293,7 +325,7 @@ std::string Journal::CheckPaths(const std::vector<JournalRecord>& records) const
             real == scratch)
             return outside(r.target, "the installation");
         if (r.folder) continue;
-        for (const fs::path* p : {&r.from, &r.kept})
+        for (const std::string* p : {&r.from, &r.kept})
             if (!resolver.Resolve(*p, real) || !StrictlyInside(real, scratch)) return outside(*p, "its scratch folder");
     }
     return {};
@@ -308,7 +340,7 @@ std::string Journal::CheckDisk(const std::vector<JournalRecord>& records) const 
     const fs::path base = scratch_.parent_path();
     const auto name = [&](const fs::path& p) { return Quoted(p.lexically_relative(base)); };
     std::unordered_set<std::string> targets;
-    for (const JournalRecord& r : records) targets.insert(r.target.string());
+    for (const JournalRecord& r : records) targets.insert(r.target);
     const std::string prefix = "it no longer matches the installation: ";
     for (const JournalRecord& r : records) {
         if (!r.folder) {
@@ -326,7 +358,7 @@ std::string Journal::CheckDisk(const std::vector<JournalRecord>& records) const 
         std::string stranger;
         while (const dirent* e = ::readdir(d)) {
             const std::string n = e->d_name;
-            if (n == "." || n == ".." || targets.count((r.target / n).string()) || IsCopyLeftoverName(n)) continue;
+            if (n == "." || n == ".." || targets.count(r.target + "/" + n) || IsCopyLeftoverName(n)) continue;
             stranger = n;
             break;
         }

@@ -5,9 +5,12 @@
 // otherwise it is damaged and must not be applied.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,12 +19,19 @@ namespace unpack {
 // What the journal holds for one move; every path absolute.
 struct JournalRecord {
     bool folder = false;
-    std::filesystem::path target;  // in the installation
-    std::filesystem::path from;    // a file's extracted copy, in the scratch folder
-    std::filesystem::path kept;    // where a replaced file is kept, in the scratch folder
-    ino_t newIno = 0;              // of the extracted file
-    ino_t oldIno = 0;              // of the replaced file or the kept folder; 0: there was none
+    std::string target;  // in the installation
+    std::string from;    // a file's extracted copy, in the scratch folder
+    std::string kept;    // where a replaced file is kept, in the scratch folder
+    ino_t newIno = 0;    // of the extracted file
+    ino_t oldIno = 0;    // of the replaced file or the kept folder; 0: there was none
+    // The extracted file's size and modification time: a file edited in place after its move
+    // keeps its inode, and only these tell that it is no longer what the move put there.
+    off_t newSize = 0;
+    int64_t newMtimeNs = 0;
 };
+
+// A file's modification time in nanoseconds, as a record holds it.
+int64_t MtimeNs(const struct stat& st);
 
 class Journal {
 public:
@@ -30,8 +40,14 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
-    // Writes the journal whole and flushed; throws std::exception with the reason.
-    void Write(const std::vector<JournalRecord>& records) const;
+    // Record `i` of a journal, made as it is written: an update's records are not held all at once.
+    using Records = std::function<JournalRecord(size_t i)>;
+
+    // Writes the journal of `count` records whole and flushed; throws std::exception with the reason.
+    void Write(size_t count, const Records& records) const;
+    void Write(const std::vector<JournalRecord>& records) const {
+        Write(records.size(), [&](size_t i) { return records[i]; });
+    }
 
     enum class State {
         None,      // no journal: nothing was begun, or all of it is done

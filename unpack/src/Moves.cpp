@@ -111,13 +111,14 @@ void ReplaceKeeping(const JournalRecord& r) {
     MoveOver(r.from, r.target);
 }
 
-bool UndoAll(const std::vector<JournalRecord>& records, size_t count, UndoFailure* failure) {
+bool UndoAll(size_t count, const Journal::Records& records, UndoFailure* failure) {
     bool all = true;
     for (size_t i = count; i-- > 0;) {
-        std::string why = Undo(records[i]);
+        const JournalRecord r = records(i);
+        std::string why = Undo(r);
         if (why.empty()) continue;
         all = false;
-        if (failure && failure->file.empty()) *failure = {platform::PathText(records[i].target), std::move(why)};
+        if (failure && failure->file.empty()) *failure = {platform::PathText(r.target), std::move(why)};
     }
     return all;
 }
@@ -133,7 +134,10 @@ bool IsCopyLeftoverName(std::string_view n) {
 void RemoveCopyLeftovers(const std::vector<JournalRecord>& records) {
     std::map<fs::path, std::unordered_set<std::string>> byFolder;  // target names by their folder
     for (const JournalRecord& r : records)
-        if (!r.folder) byFolder[r.target.parent_path()].insert(r.target.filename().string());
+        if (!r.folder) {
+            const fs::path target = r.target;
+            byFolder[target.parent_path()].insert(target.filename().string());
+        }
     for (const auto& [folder, targets] : byFolder) {
         std::vector<fs::path> leftovers;
         if (DIR* d = ::opendir(folder.c_str())) {

@@ -27,7 +27,7 @@ struct UndoFailure {
 
 // Puts back the first `count` moves, the last one first; false when one could not be put back,
 // and the first such names its file and why in `failure`.
-bool UndoAll(const std::vector<JournalRecord>& records, size_t count, UndoFailure* failure);
+bool UndoAll(size_t count, const Journal::Records& records, UndoFailure* failure);
 
 // Whether a name is that of a copy over a target until it takes the target's place
 // (".NAME.unpack-" and a random tail).

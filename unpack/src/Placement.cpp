@@ -15,9 +15,11 @@
 
 #include "Journal.h"
 #include "Moves.h"
+#include "ScratchFolder.h"
 #include "platform/CaseTwins.h"
 #include "platform/Paths.h"
 #include "platform/SafeFile.h"
+#include "platform/Unicode.h"
 #include "unpack/UnpackArchive.h"
 
 namespace fs = std::filesystem;
@@ -41,6 +43,7 @@ int Lstat(const fs::path& p, struct stat& st) { return ::lstat(p.c_str(), &st) =
 // plan puts there.
 struct Folder {
     fs::path path;
+    uint32_t index = 0;  // in Plan::folders
     bool exists = false;
     bool loaded = false;
     // What was there before is found by other spellings, and so are the folders the plan makes:
@@ -87,26 +90,38 @@ struct Folder {
 class Planner {
 public:
     Planner(const fs::path& base, std::string what) : what_(std::move(what)) {
-        auto& root = folders_[base.string()];
-        root = std::make_unique<Folder>();
-        root->path = base;
-        root->exists = true;
-        byRel_[""] = root.get();
+        // Spelled as given (a ".." after a link is not the folder before the link), less its
+        // trailing separators, since targets are made as folder + "/" + name.
+        fs::path root = fs::absolute(base);
+        while (!root.has_filename() && root.has_relative_path()) root = root.parent_path();
+        byRel_[""] = AddFolder(root, true);
     }
 
     Plan Run(const fs::path& extracted) {
+        plan_.extracted = fs::absolute(extracted).string();
         WalkExtracted(extracted);
         for (const File& f : files_) PlanFile(f);
+        files_ = {};  // not held through the moves
         CheckWritable();
         return std::move(plan_);
     }
 
 private:
     struct File {
-        fs::path from;
         std::string rel;
         Folder* parent;
     };
+
+    Folder* AddFolder(const fs::path& path, bool exists) {
+        auto& slot = folders_[path.string()];
+        slot = std::make_unique<Folder>();
+        slot->path = path;
+        slot->index = static_cast<uint32_t>(plan_.folders.size());
+        slot->exists = exists;
+        slot->loaded = !exists;  // a folder still to be made has nothing in it
+        plan_.folders.push_back(path.string());
+        return slot.get();
+    }
 
     void WalkExtracted(const fs::path& extracted) {
         std::error_code ec;
@@ -116,38 +131,41 @@ private:
             const fs::path rel = it->path().lexically_relative(extracted);
             const std::string relText = rel.generic_string();
             // Only files and folders: a link could point anywhere once it is in the installation.
+            if (fs::is_symlink(st))
+                throw UnpackError(what_ + ": it holds the link " + Quoted(relText) + ", which an update may not carry.");
             if (!fs::is_directory(st) && !fs::is_regular_file(st))
                 throw UnpackError(what_ + ": it holds " + Quoted(relText) + ", which is neither a file nor a folder.");
+            // Nothing the archive brings may be taken for the update step's own files later.
+            const std::string name = rel.filename().string();
+            if ((!rel.has_parent_path() && IsScratchName(name)) || IsCopyLeftoverName(platform::FoldCaseUtf8(name)))
+                throw UnpackError(what_ + ": it holds " + Quoted(relText) + ", a name kept for the update step's own files.");
             Folder* parent = byRel_.at(rel.has_parent_path() ? rel.parent_path().generic_string() : "");
             if (fs::is_directory(st)) {
-                PlanFolder(it->path(), relText, parent, rel.filename().string());
+                PlanFolder(relText, parent, name);
             } else {
-                parent->incomingFiles.insert(rel.filename().string());
-                files_.push_back({it->path(), relText, parent});
+                parent->incomingFiles.insert(name);
+                files_.push_back({relText, parent});
             }
         }
         if (ec) throw UnpackError(what_ + ". " + ec.message());
     }
 
-    void PlanFolder(const fs::path& from, const std::string& rel, Folder* parent, const std::string& extractedName) {
+    void PlanFolder(const std::string& rel, Folder* parent, const std::string& extractedName) {
         const std::string name = parent->FolderSpelling(extractedName);
-        Move m{from, parent->path / name, rel, true, false};
+        const fs::path target = parent->path / name;
         struct stat now{};
-        const bool there = parent->exists && Lstat(m.target, now) == 0;
+        const bool there = parent->exists && Lstat(target, now) == 0;
         if (there && !S_ISDIR(now.st_mode))
             throw UnpackError(what_ + ": " + Quoted(rel) + " is a folder in the archive but a file in the installation.");
-        auto& slot = folders_[m.target.string()];
-        if (!slot) {
-            slot = std::make_unique<Folder>();
-            slot->path = m.target;
-            slot->exists = there;
-            slot->loaded = !there;  // a folder still to be made has nothing in it
+        auto found = folders_.find(target.string());
+        if (found == folders_.end()) {
             parent->names.Add(name, true);
-            m.replaces = there;
             if (!there) written_.insert(parent);
-            plan_.moves.push_back(m);
+            plan_.moves.push_back({rel, name, parent->index, true, there});
+            byRel_[rel] = AddFolder(target, there);
+        } else {
+            byRel_[rel] = found->second.get();
         }
-        byRel_[rel] = slot.get();
     }
 
     void PlanFile(const File& f) {
@@ -158,9 +176,10 @@ private:
         if (!parent->plannedFiles.insert(name).second)
             throw UnpackError(what_ + ": it holds two files that would both be " +
                               Quoted(platform::PathText(parent->path / name)) + ".");
-        Move m{f.from, parent->path / name, f.rel, false, false};
+        Move m{f.rel, name, parent->index, false, false};
+        const fs::path target = parent->path / name;
         struct stat now{};
-        const bool there = parent->exists && Lstat(m.target, now) == 0;
+        const bool there = parent->exists && Lstat(target, now) == 0;
         if (there && S_ISDIR(now.st_mode))
             throw UnpackError(what_ + ": " + Quoted(f.rel) + " is a file in the archive but a folder in the installation.");
         // The user's own files are never replaced, but one the installation lacks is installed.
@@ -172,7 +191,7 @@ private:
         if (there) {
             // A file that nobody may replace (immutable, on a read-only file system); a file
             // without write permission is replaced as any other.
-            const int err = ::faccessat(AT_FDCWD, m.target.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+            const int err = ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
             if (err == EPERM || err == EROFS)
                 throw UnpackError(what_ + ": " + Quoted(f.rel) + " cannot be replaced. " + std::strerror(err));
         }
@@ -200,38 +219,57 @@ private:
     std::vector<File> files_;
 };
 
-// What the journal says of each move, with the inodes of what is there now.
-std::vector<JournalRecord> RecordsOf(const Plan& plan, const fs::path& scratch) {
-    std::vector<JournalRecord> records;
-    records.reserve(plan.moves.size());
-    const fs::path keptDir = scratch / kKept;
+// What the journal records of a move's files as they are before it: the inodes of the target
+// and of the extracted file, and the extracted file's size and time.
+struct Stamp {
+    ino_t newIno = 0, oldIno = 0;
+    off_t newSize = 0;
+    int64_t newMtimeNs = 0;
+};
+
+std::vector<Stamp> StampsOf(const Plan& plan) {
+    std::vector<Stamp> stamps(plan.moves.size());
     for (size_t i = 0; i < plan.moves.size(); ++i) {
         const Move& m = plan.moves[i];
-        JournalRecord r;
-        r.folder = m.folder;
-        r.target = fs::absolute(m.target);
+        Stamp& s = stamps[i];
         struct stat st{};
-        if (m.replaces && Lstat(m.target, st) == 0) r.oldIno = st.st_ino;
-        if (!m.folder) {
-            r.from = fs::absolute(m.from);
-            r.kept = fs::absolute(keptDir / std::to_string(i));
-            if (Lstat(m.from, st) == 0) r.newIno = st.st_ino;
+        if (m.replaces && Lstat(plan.Target(m), st) == 0) s.oldIno = st.st_ino;
+        if (!m.isFolder && Lstat(plan.From(m), st) == 0) {
+            s.newIno = st.st_ino;
+            s.newSize = st.st_size;
+            s.newMtimeNs = MtimeNs(st);
         }
-        records.push_back(std::move(r));
     }
-    return records;
+    return stamps;
+}
+
+// The journal's record of move `i`, made when it is needed rather than held for every move.
+JournalRecord RecordOf(const Plan& plan, size_t i, const Stamp& s, const std::string& keptDir) {
+    const Move& m = plan.moves[i];
+    JournalRecord r;
+    r.folder = m.isFolder;
+    r.target = plan.Target(m);
+    r.oldIno = s.oldIno;
+    if (!m.isFolder) {
+        r.from = plan.From(m);
+        r.kept = keptDir + "/" + std::to_string(i);
+        r.newIno = s.newIno;
+        r.newSize = s.newSize;
+        r.newMtimeNs = s.newMtimeNs;
+    }
+    return r;
 }
 
 // The extracted data reaches the disk before any of it takes an installed file's place, and
 // the journal before the first move, so a power cut or a kill leaves what to put back.
-void WriteAheadOfTheMoves(const Journal& journal, const std::vector<JournalRecord>& records, const fs::path& scratch,
-                          const std::string& what) {
+void WriteAheadOfTheMoves(const Journal& journal, size_t count, const Journal::Records& records,
+                          const fs::path& scratch, const std::string& what) {
     const auto fail = [&](const std::string& why) { throw UnpackError(what + ": " + why); };
     if (const int err = platform::FlushFileSystem(scratch)) fail(std::string("the files cannot be written. ") + std::strerror(err));
     if (::mkdir((scratch / kKept).c_str(), 0700) != 0 && errno != EEXIST)
         fail(std::string("no room for the replaced files. ") + std::strerror(errno));
     try {
-        journal.Write(records);
+        journal.Write(count, records);
     } catch (const std::exception& e) {
         fail(e.what());
     }
@@ -241,7 +279,7 @@ void WriteAheadOfTheMoves(const Journal& journal, const std::vector<JournalRecor
 void PlaceOne(size_t index, const JournalRecord& r, const Move& m) {
     if (MoveHook())
         if (const int err = MoveHook()(index, r.target)) throw std::system_error(err, std::generic_category());
-    if (m.folder) {
+    if (m.isFolder) {
         if (!m.replaces && ::mkdir(r.target.c_str(), 0777) != 0 && errno != EEXIST)
             throw std::system_error(errno, std::generic_category());
         return;
@@ -269,16 +307,19 @@ Plan PlanPlacement(const fs::path& extracted, const fs::path& base, const std::s
 void PlaceAll(const Plan& plan, const fs::path& scratch, const std::string& what,
               const std::function<void(size_t done, size_t total)>& progress, bool& kept) {
     kept = false;
-    const std::vector<JournalRecord> records = RecordsOf(plan, scratch);
+    const std::vector<Stamp> stamps = StampsOf(plan);
+    const std::string keptDir = fs::absolute(scratch / kKept).string();
+    const Journal::Records records = [&](size_t i) { return RecordOf(plan, i, stamps[i], keptDir); };
+    const size_t count = plan.moves.size();
     const Journal journal(scratch);
-    WriteAheadOfTheMoves(journal, records, scratch, what);
-    std::unordered_set<std::string> touched;
-    for (size_t i = 0; i < records.size(); ++i) {
+    WriteAheadOfTheMoves(journal, count, records, scratch, what);
+    std::vector<bool> touched(plan.folders.size());
+    for (size_t i = 0; i < count; ++i) {
         try {
-            PlaceOne(i, records[i], plan.moves[i]);
+            PlaceOne(i, records(i), plan.moves[i]);
         } catch (const std::exception& e) {
             UndoFailure failure;
-            const bool back = UndoAll(records, i + 1, &failure);
+            const bool back = UndoAll(i + 1, records, &failure);
             kept = !back;
             std::string text = Quoted(plan.moves[i].rel) + " could not be put in place. " + e.what() + ".";
             text += back ? " Nothing was changed."
@@ -286,11 +327,12 @@ void PlaceAll(const Plan& plan, const fs::path& scratch, const std::string& what
                                "; the next start tries again.";
             throw UnpackError(what + ": " + text);
         }
-        touched.insert(records[i].target.parent_path().string());
-        if (progress) progress(i + 1, records.size());
+        touched[plan.moves[i].folder] = true;
+        if (progress) progress(i + 1, count);
     }
     // The new names reach the disk before the journal that could undo them goes.
-    for (const auto& folder : touched) (void)platform::FlushFolder(folder);
+    for (size_t f = 0; f < touched.size(); ++f)
+        if (touched[f]) (void)platform::FlushFolder(plan.folders[f]);
     journal.Retire();
 }
 
@@ -304,7 +346,8 @@ RollBackOutcome RollBack(const fs::path& scratch, std::string& why) {
         case Journal::State::Pending: break;
     }
     UndoFailure failure;
-    const bool back = UndoAll(contents.records, contents.records.size(), &failure);
+    const bool back =
+        UndoAll(contents.records.size(), [&](size_t i) { return contents.records[i]; }, &failure);
     RemoveCopyLeftovers(contents.records);
     if (!back) {
         why = Quoted(failure.file) + " could not be put back. " + failure.why + ".";

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,18 +13,25 @@
 
 namespace unpack {
 
+// One move, held small: an update may bring a hundred thousand of them, so the paths are
+// made from the plan's folders when a move needs them.
 struct Move {
-    std::filesystem::path from;    // in the scratch folder
-    std::filesystem::path target;  // in the installation, spelled as it is there
-    std::string rel;               // relative to the installation, '/' separators, for messages
-    bool folder = false;
+    std::string rel;   // as extracted, relative to the installation, '/' separators
+    std::string name;  // the target's name, spelled as its folder in the installation has it
+    uint32_t folder = 0;  // the target's folder, in Plan::folders
+    bool isFolder = false;
     bool replaces = false;  // the target exists (a file that is replaced, a folder that is kept)
 };
 
 struct Plan {
-    std::vector<Move> moves;  // parents before their contents
+    std::string extracted;             // the extraction folder, absolute
+    std::vector<std::string> folders;  // the installation's folders that moves go into, absolute
+    std::vector<Move> moves;           // parents before their contents
     std::vector<std::string> keptUserFiles;
     size_t files = 0;
+
+    std::string From(const Move& m) const { return extracted + "/" + m.rel; }
+    std::string Target(const Move& m) const { return folders[m.folder] + "/" + m.name; }
 };
 
 // The extracted entries below `extracted` matched with the installation below `base`, each

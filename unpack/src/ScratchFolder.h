@@ -1,6 +1,8 @@
 // The folder an unpack works in: made beside the files it is meant for (so that moving out of
 // it is a rename on the same file system), locked by its owner for as long as it is used, and
-// removed with whatever is left in it.
+// removed with whatever is left in it. An archive can carry a folder of the same name, so a
+// scratch folder is told apart by a mark made with it that names the folder's own inode, which
+// nothing outside can know before the folder exists.
 #pragma once
 
 #include <filesystem>
@@ -9,6 +11,13 @@
 namespace unpack {
 
 inline constexpr std::string_view kScratchPrefix = ".unpack-";
+
+// Whether a name in the installation's own folder is of the kind scratch folders get (any case:
+// the installation's folders are matched without case).
+bool IsScratchName(std::string_view name);
+
+// Whether `folder` is a scratch folder an unpack made: a folder (not a link) whose mark names it.
+bool IsScratchFolder(const std::filesystem::path& folder);
 
 class ScratchFolder {
 public:

@@ -38,15 +38,14 @@ std::string CannotUnpack(const fs::path& archive) {
     return "The archive " + Quoted(archive.filename()) + " could not be unpacked";
 }
 
-// The scratch folders in `base` that unpacks left or are using.
+// The scratch folders in `base` that unpacks left or are using. A folder of that name without
+// an unpack's mark is the installation's own (or a hand's): nothing in it is applied or removed.
 std::vector<fs::path> ScratchFolders(const fs::path& base) {
     std::vector<fs::path> found;
     if (DIR* d = ::opendir(base.c_str())) {
         while (const dirent* e = ::readdir(d)) {
             const std::string name = e->d_name;
-            struct stat st;
-            if (name.starts_with(kScratchPrefix) && ::lstat((base / name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                found.push_back(base / name);
+            if (name.starts_with(kScratchPrefix) && IsScratchFolder(base / name)) found.push_back(base / name);
         }
         ::closedir(d);
     }
@@ -92,8 +91,12 @@ void Report(const Progress& progress, int permille) {
     if (progress) progress(permille);
 }
 
-// Extracts the whole archive below `folder` and plans its placement below `base`.
-Plan ExtractAndPlan(const fs::path& zip, const fs::path& folder, const fs::path& base, const Progress& progress) {
+// Extracts the whole archive into the scratch folder (below a folder of its own, so that no item
+// can take the place of the scratch folder's mark or journal) and plans its placement below `base`.
+Plan ExtractAndPlan(const fs::path& zip, const ScratchFolder& scratch, const fs::path& base, const Progress& progress) {
+    const fs::path folder = scratch.path() / "new";
+    if (::mkdir(folder.c_str(), 0700) != 0)
+        throw UnpackError(CannotUnpack(zip) + ". " + std::error_code(errno, std::generic_category()).message());
     Report(progress, 0);
     try {
         if (ExtractorOverride()) {
@@ -137,10 +140,7 @@ UnpackReport UnpackArchive(const std::string& archive, const std::string& baseDi
     const fs::path base = ExistingBase(baseDir, zip);
     RefuseWhileInTheWay(zip, base, {});
     ScratchFolder scratch(base, CannotUnpack(zip));
-    const fs::path extracted = scratch.path() / "new";
-    if (::mkdir(extracted.c_str(), 0700) != 0)
-        throw UnpackError(CannotUnpack(zip) + ". " + std::error_code(errno, std::generic_category()).message());
-    const Plan plan = ExtractAndPlan(zip, extracted, base, progress);
+    const Plan plan = ExtractAndPlan(zip, scratch, base, progress);
     RefuseWhileInTheWay(zip, base, scratch.path());  // one may have begun while this one extracted
 
     bool kept = false;
@@ -166,7 +166,7 @@ void CheckArchive(const std::string& archive, const std::string& baseDir, const 
     const fs::path base = ExistingBase(baseDir, zip);
     RefuseWhileInTheWay(zip, base, {});
     ScratchFolder scratch(base, CannotUnpack(zip));
-    (void)ExtractAndPlan(zip, scratch.path(), base, progress);
+    (void)ExtractAndPlan(zip, scratch, base, progress);
     Report(progress, 1000);
 }
 

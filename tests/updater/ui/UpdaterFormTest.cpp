@@ -19,6 +19,7 @@
 #include "ChildProcesses.h"
 #include "Dialogs.h"
 #include "Installation.h"
+#include "KilledUnpack.h"
 #include "TForm1.h"
 #include "UpdaterSteps.h"
 #include "platform/Process.h"
@@ -257,11 +258,13 @@ TEST(UpdaterForm, AnUnpackThatKeepsFailingStartsTheOldViewerWithTheError) {
 TEST(UpdaterForm, ADamagedJournalIsToldAndTheUpdateStillInstalled) {
     Installation inst;
     PrepareUpdate(inst);
-    WriteFile(inst.dir() / ".unpack-4242-0/journal", "unpack journal 2\nF\t/x/a\t/x/b\t/x/c\t1");
+    const fs::path scratch = testsupport::UnpackKilledBeforeItsMoves(inst.dir(), {{"docs/a.doc", "new a"}});
+    ASSERT_FALSE(scratch.empty());
+    WriteFile(scratch / "journal", "unpack journal 3\nF\t/x/a\t/x/b\t/x/c\t1");
     Seam seam;
     TForm1 form;
     ASSERT_EQ(inst.dialogs.size(), 1u);
-    EXPECT_NE(inst.dialogs[0].find(".unpack-4242-0/journal\" is damaged: it is cut short."), std::string::npos)
+    EXPECT_NE(inst.dialogs[0].find((scratch / "journal").string() + "\" is damaged: it is cut short."), std::string::npos)
         << inst.dialogs[0];
     EXPECT_FALSE(form.Ended());
     form.Timer1Timer();
@@ -270,7 +273,7 @@ TEST(UpdaterForm, ADamagedJournalIsToldAndTheUpdateStillInstalled) {
     form.Timer2Timer();
     ASSERT_TRUE(WaitForMark(inst.dir()));
     EXPECT_EQ(inst.dialogs.size(), 1u);
-    EXPECT_TRUE(fs::exists(inst.dir() / ".unpack-4242-0/journal.damaged"));
+    EXPECT_TRUE(fs::exists(scratch / "journal.damaged"));
 }
 
 TEST(UpdaterForm, WaitsWhileACalcModuleIsLoaded) {

@@ -272,7 +272,7 @@ TEST(FormStartup, WhatAKilledRunLeftIsClearedFirst) {
     inst.WriteMinimal();
     NoCheckAtStart(inst);
     // A killed unpack's scratch folder, and partial downloads of a killed transfer.
-    testsupport::WriteFile(inst.dir() / ".unpack-4242-0/new/docs/a.doc", "half extracted");
+    ASSERT_FALSE(testsupport::UnpackKilledWhileExtracting(inst.dir(), {{"docs/a.doc", "half extracted"}}).empty());
     testsupport::WriteFile(inst.dir() / ".docs.zip.part-0123456789ab", "half downloaded");
     testsupport::WriteFile(inst.dir() / ".update.lasx.part-ba9876543210", "half downloaded");
     testsupport::WriteFile(inst.dir() / "docs.zip.part-is-not-ours", "kept");
@@ -291,15 +291,16 @@ TEST(FormStartup, ADamagedJournalOfAKilledRunIsToldOnceAndStartUpGoesOn) {
         const char* name;
         std::string journal;
     } cases[] = {
-        {"cut short", "unpack journal 2\nF\t/x/docs/a.doc\t/x/.unpack-4242-0/new/docs/a.doc\t/x/.unpack-4242-0/kept/0\t12"},
+        {"cut short", "unpack journal 3\nF\t/x/docs/a.doc\t/x/.unpack-4242-0/new/docs/a.doc\t/x/.unpack-4242-0/kept/0\t12"},
         {"garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
-        {"an overlong number", "unpack journal 2\nD\t/x/docs\t99999999999999999999999999\nE\t1\n"},
+        {"an overlong number", "unpack journal 3\nD\t/x/docs\t99999999999999999999999999\nE\t1\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Installation inst;
         inst.WriteMinimal();
-        const auto scratch = inst.dir() / ".unpack-4242-0";
+        const auto scratch = testsupport::UnpackKilledBeforeItsMoves(inst.dir(), {{"docs/a.doc", "new a"}});
+        ASSERT_FALSE(scratch.empty());
         testsupport::WriteFile(scratch / "journal", c.journal);
         testsupport::WriteFile(scratch / "kept/0", "a replaced file");
         {

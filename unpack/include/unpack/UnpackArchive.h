@@ -42,7 +42,9 @@ using Progress = std::function<void(int permille)>;
 // Nothing is unpacked while another unpack's journal lies in baseDir (see UpdateInTheWay).
 //
 // Throws UnpackError when the archive is missing, cannot be read to the end, holds no file,
-// a file cannot be put in place, or an update is in the way.
+// holds an item named as the unpack step's own files are (a folder ".unpack-..." directly in
+// baseDir, a file ".NAME.unpack-" and twelve hex digits anywhere), a file cannot be put in
+// place, or an update is in the way.
 UnpackReport UnpackArchive(const std::string& archive, const std::string& baseDir, const Progress& progress = {});
 
 // Everything UnpackArchive does short of moving a file into place: the viewer checks a program
@@ -75,12 +77,16 @@ bool InterruptedUpdatesIn(const std::string& baseDir);
 // Finishes what a killed unpack left in `baseDir`: moves that were begun are put back as the
 // scratch folder's journal says, the temporary files of copies it cut off beside their
 // targets are removed, and the scratch folder goes. Scratch folders and copies a running
-// unpack owns are left alone. Never throws for what it finds:
+// unpack owns are left alone. A scratch folder is one an unpack made and marked as its own;
+// a folder merely named like one (carried by an archive of an earlier build, made by a hand,
+// or of an earlier build itself) is not looked into, removed or told. Never throws for what
+// it finds:
 // - a move that cannot be put back (a folder still read-only) is a problem naming the file
 //   and the cause; the scratch folder and its journal stay and the next start tries again;
 // - a journal that cannot be read, is not whole, names a path outside the installation or its
 //   scratch folder (after resolving ".", ".." and links), or no longer matches the files on
-//   disk (another update or a hand changed them since) is a problem naming it and how, and
+//   disk (another update or a hand changed them since, also a file edited in place) is a
+//   problem naming it and how, and
 //   nothing of it is applied; it is set aside as "journal.damaged", and its scratch folder
 //   (with the replaced files) is kept for a repair by hand, which later starts leave alone.
 // A journal whose moves are all put back is retired with its folder.
@@ -97,10 +103,7 @@ bool IsUserFile(std::string_view relativePath);
 // skipped. It must not write outside `folder`.
 using Extractor = std::function<void(const std::filesystem::path& archive, const std::filesystem::path& folder)>;
 
-// The archive library's extraction: its five steps into the folder.
-Extractor DefaultExtractor();
-
-// Replaces the extraction for the whole process (nullptr: the default again).
+// Replaces the extraction for the whole process (nullptr: the archive library's again).
 void SetExtractorForTesting(Extractor extractor);
 
 // Called before each move into place with its number and target; an errno it returns makes

@@ -12,8 +12,8 @@
 
 #include "LibraryExtraction.h"
 #include "platform/Unicode.h"
-#include "unpack/UnpackArchive.h"
 #include "ziplib/EZAException.h"
+#include "ziplib/TZAArchiveItem.h"
 #include "ziplib/TZipArchiver.h"
 #include "ziplib/WideFiles.h"
 
@@ -104,6 +104,20 @@ void Open(ziplib::TZipArchiver& zip, const std::filesystem::path& archive) {
     }
 }
 
+// The library writes a link an archive carries as a plain file holding the link's text, which
+// is not what the archive means; an update may carry only files and folders, so one with a
+// link is refused before anything is written.
+void RefuseLinks(ziplib::TZipArchiver& zip) {
+    constexpr uint32_t kTypeMask = 0170000, kLink = 0120000;  // of the Unix mode in the high half
+    ziplib::TZAArchiveItem item;
+    for (bool found = zip.FindFirst(u"*.*", item, u"", ziplib::kSearchEveryItem); found; found = zip.FindNext(item)) {
+        if (((item.ExternalFileAttributes >> 16) & kTypeMask) != kLink) continue;
+        zip.CloseArchive();
+        throw std::runtime_error("It holds the link " + Quoted(item.StoredPath + item.FileName) +
+                                 ", which an update may not carry.");
+    }
+}
+
 // What went wrong in a batch, first of each kind.
 struct BatchTrouble {
     bool diskFull = false;
@@ -154,17 +168,12 @@ void ExtractWithLibrary(const std::filesystem::path& archive, const std::filesys
         zip.OnOverallProgress = [&](ziplib::TZABaseArchiver&, double percent, ziplib::TZAProcessOperation,
                                     ziplib::TZAProgressPhase, bool&) { fraction(percent / 100.0); };
     Open(zip, archive);
+    RefuseLinks(zip);
     zip.BaseDir = ziplib::NativeToWidePath(folder.string());
     zip.ExtractFiles(u"*.*", ziplib::kSearchEveryItem, u"");
     zip.CloseArchive();
     // An item that failed, was skipped or was cancelled leaves the update incomplete.
     if (!zip.BatchSucceeded()) throw std::runtime_error(BatchFailureText(zip, trouble, folder));
-}
-
-Extractor DefaultExtractor() {
-    return [](const std::filesystem::path& archive, const std::filesystem::path& folder) {
-        ExtractWithLibrary(archive, folder, nullptr);
-    };
 }
 
 }  // namespace unpack
