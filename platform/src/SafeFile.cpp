@@ -216,6 +216,12 @@ ReplacementCalls* SetReplacementCalls(ReplacementCalls* replacement) {
     return old;
 }
 
+bool IsTemporaryName(std::string_view name, std::string_view mark) {
+    const size_t at = name.rfind(mark);
+    return name.size() > 1 && name[0] == '.' && at != std::string_view::npos && at > 1 &&
+           IsRandomTail(name.substr(at + mark.size()));
+}
+
 size_t RemoveUnownedTemporaries(const std::filesystem::path& folder, std::string_view tempPrefix) {
     const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0) return 0;

@@ -235,6 +235,10 @@ TEST(UnpackArchive, AnArchiveHoldingNamesOfTheUpdateStepsOwnFilesIsRefusedWhole)
          [](const Install&) { return "x"; }, ".UNPACK-7-0"},
         {"a copy cut off beside its target", [](const Install&) { return "docs/.old.doc.unpack-0123456789ab"; },
          [](const Install&) { return "half a copy"; }, "docs/.old.doc.unpack-0123456789ab"},
+        {"a copy in capitals", [](const Install&) { return "Docs/.OLD.DOC.UNPACK-0123456789AB"; },
+         [](const Install&) { return "half a copy"; }, "Docs/.OLD.DOC.UNPACK-0123456789AB"},
+        {"a download cut off beside its target", [](const Install&) { return ".docs.zip.part-0123456789ab"; },
+         [](const Install&) { return "half a download"; }, ".docs.zip.part-0123456789ab"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

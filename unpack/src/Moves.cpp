@@ -22,9 +22,7 @@ namespace unpack {
 
 namespace {
 
-// What a copy over a target is called until it takes the target's place.
-constexpr std::string_view kCopyMark = ".unpack-";
-constexpr size_t kRandomTail = 12;  // the temporary file's random hex tail
+constexpr std::string_view kCopyMark = platform::kCopyIntoPlaceMark;
 
 int Lstat(const fs::path& p, struct stat& st) { return ::lstat(p.c_str(), &st) == 0 ? 0 : errno; }
 
@@ -123,13 +121,7 @@ bool UndoAll(size_t count, const Journal::Records& records, UndoFailure* failure
     return all;
 }
 
-bool IsCopyLeftoverName(std::string_view n) {
-    const size_t mark = n.rfind(kCopyMark);
-    if (n.size() < 2 || n[0] != '.' || mark == std::string_view::npos || n.size() - mark - kCopyMark.size() != kRandomTail)
-        return false;
-    const std::string_view tail = n.substr(mark + kCopyMark.size());
-    return std::all_of(tail.begin(), tail.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
+bool IsCopyLeftoverName(std::string_view n) { return platform::IsTemporaryName(n, kCopyMark); }
 
 void RemoveCopyLeftovers(const std::vector<JournalRecord>& records) {
     std::map<fs::path, std::unordered_set<std::string>> byFolder;  // target names by their folder

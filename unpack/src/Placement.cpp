@@ -84,6 +84,13 @@ struct Folder {
     }
 };
 
+// A name the programs give their temporary files beside a target (a copy into place, a partial
+// download), in any case: a clean-up after a kill would take such a file for its own.
+bool IsTemporaryOfTheSteps(const std::string& name) {
+    const std::string folded = platform::FoldCaseUtf8(name);
+    return IsCopyLeftoverName(folded) || platform::IsTemporaryName(folded, platform::kPartialDownloadMark);
+}
+
 // Matches the extracted tree with the installation, folders first (parents before their
 // contents), so that every file's folder in the installation, and all the file names the
 // archive brings into it, are known before any file name is matched.
@@ -137,7 +144,7 @@ private:
                 throw UnpackError(what_ + ": it holds " + Quoted(relText) + ", which is neither a file nor a folder.");
             // Nothing the archive brings may be taken for the update step's own files later.
             const std::string name = rel.filename().string();
-            if ((!rel.has_parent_path() && IsScratchName(name)) || IsCopyLeftoverName(platform::FoldCaseUtf8(name)))
+            if ((!rel.has_parent_path() && IsScratchName(name)) || IsTemporaryOfTheSteps(name))
                 throw UnpackError(what_ + ": it holds " + Quoted(relText) + ", a name kept for the update step's own files.");
             Folder* parent = byRel_.at(rel.has_parent_path() ? rel.parent_path().generic_string() : "");
             if (fs::is_directory(st)) {

@@ -102,8 +102,6 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-constexpr const char* kPartialMark = ".part-";
-
 }  // namespace
 
 size_t RemoveStalePartials(const fs::path& folder) {
@@ -111,8 +109,8 @@ size_t RemoveStalePartials(const fs::path& folder) {
     std::error_code ec;
     for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() > 1 && name[0] == '.' && name.find(kPartialMark) != std::string::npos &&
-            it->is_regular_file(ec) && !it->is_symlink(ec))
+        if (platform::IsTemporaryName(name, platform::kPartialDownloadMark) && it->is_regular_file(ec) &&
+            !it->is_symlink(ec))
             partials.push_back(it->path());
     }
     size_t removed = 0;
@@ -260,7 +258,7 @@ DownloadResult TDownLoader::Execute() {
     }
     // The body goes to a file of its own beside the target, which takes the target's place
     // only when the transfer succeeded.
-    if (const int err = file_.Open(DestFile, "." + DestFile.filename().string() + kPartialMark, true)) {
+    if (const int err = file_.Open(DestFile, "." + DestFile.filename().string() + std::string(platform::kPartialDownloadMark), true)) {
         r.error = "Cannot create a file beside \"" + DestFile.string() + "\". " + std::strerror(err);
         r.failure = DownloadFailure::LocalFile;
         return r;

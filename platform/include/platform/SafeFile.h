@@ -103,6 +103,17 @@ public:
 // returns the ones it replaces.
 ReplacementCalls* SetReplacementCalls(ReplacementCalls* calls);
 
+// The temporary files the programs keep beside a target inside an installation are named "."
+// + the target's name + one of these marks + a random tail: a download until it is complete, a
+// copy into place across file systems until it takes its target's place. A clean-up after a
+// kill removes such names, so the unpack step refuses an archive that brings one.
+inline constexpr std::string_view kPartialDownloadMark = ".part-";
+inline constexpr std::string_view kCopyIntoPlaceMark = ".unpack-";
+
+// Whether `name` is "." + a target's name + `mark` + a random tail, as Open names a temporary
+// file whose prefix is "." + the target's name + `mark`.
+bool IsTemporaryName(std::string_view name, std::string_view mark);
+
 // Removes from `folder` the temporary files named `tempPrefix` and a random tail that no running
 // process owns: what a run killed in the middle of a replacement left behind. Files of that
 // name whose owner still runs stay. Returns how many went.

@@ -296,7 +296,7 @@ TEST(TDownLoader, PartialFilesOfAKilledRunGoThoseOfARunningOneStay) {
         c.Stall();
     });
     TempDir dir;
-    WriteFile(dir / ".docs.zip.part-left0by0kill", "x");
+    WriteFile(dir / ".docs.zip.part-0a1b2c3d4e5f", "x");
     DownloadSettings patient;
     patient.stallTimeout = std::chrono::minutes(10);
     std::promise<void> begun;
@@ -308,7 +308,7 @@ TEST(TDownLoader, PartialFilesOfAKilledRunGoThoseOfARunningOneStay) {
     const auto left = FolderEntries(dir.path());
     ASSERT_EQ(left.size(), 1u);
     EXPECT_TRUE(left[0].starts_with(".docs.zip.part-")) << left[0];
-    EXPECT_NE(left[0], ".docs.zip.part-left0by0kill");
+    EXPECT_NE(left[0], ".docs.zip.part-0a1b2c3d4e5f");
 }
 
 TEST(TDownLoader, StopRequestEndsAStalledTransfer) {

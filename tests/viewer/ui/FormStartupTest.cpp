@@ -276,14 +276,15 @@ TEST(FormStartup, WhatAKilledRunLeftIsClearedFirst) {
     testsupport::WriteFile(inst.dir() / ".docs.zip.part-0123456789ab", "half downloaded");
     testsupport::WriteFile(inst.dir() / ".update.lasx.part-ba9876543210", "half downloaded");
     testsupport::WriteFile(inst.dir() / "docs.zip.part-is-not-ours", "kept");
+    testsupport::WriteFile(inst.dir() / ".notes.txt.part-of-the-catalog", "kept");
     TForm1 form;
     ASSERT_TRUE(StartedUp(form));
     EXPECT_TRUE(inst.dialogs.empty()) << inst.dialogs.front();
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(inst.dir())) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"VantorBooks", "docs.zip.part-is-not-ours", "lang.txt", "options.ini",
-                                               "skins", "update.lasx"}));
+    EXPECT_EQ(names, (std::vector<std::string>{".notes.txt.part-of-the-catalog", "VantorBooks", "docs.zip.part-is-not-ours",
+                                               "lang.txt", "options.ini", "skins", "update.lasx"}));
 }
 
 TEST(FormStartup, ADamagedJournalOfAKilledRunIsToldOnceAndStartUpGoesOn) {
