@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "TempDir.h"
+#include "Unwritable.h"
 #include "platform/FileError.h"
 #include "platform/TextFile.h"
 
@@ -51,12 +52,14 @@ TEST(TextFile, MissingFileNamesItself) {
 }
 
 TEST(TextFile, FailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     TempDir dir;
     WriteFile(dir / "ro/options.ini", "old");
-    ::chmod((dir / "ro").c_str(), 0555);
-    EXPECT_THROW(platform::WriteFileAtomically(dir / "ro/options.ini", "new"), platform::FileError);
-    ::chmod((dir / "ro").c_str(), 0755);
+    {
+        // Root too is held back, by the folder's immutable flag.
+        testsupport::Unwritable locked(dir / "ro");
+        if (!locked.ok()) GTEST_SKIP() << "no folder can be made unwritable here";
+        EXPECT_THROW(platform::WriteFileAtomically(dir / "ro/options.ini", "new"), platform::FileError);
+    }
     EXPECT_EQ(testsupport::ReadFile(dir / "ro/options.ini"), "old");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "ro"), {}), 1);
 }

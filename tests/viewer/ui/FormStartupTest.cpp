@@ -4,7 +4,7 @@
 // state reached, and what a killed run left cleared before anything is read, off the window's
 // thread: the window saying so legibly in its middle, an interrupted update undone and told
 // once, a damaged journal told once, start-up going on, a close meanwhile waiting for the end,
-// and the quick-search box focused once the window is usable.
+// and the quick-search box focused once the window is usable, whatever start-up had to tell.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -465,22 +465,44 @@ TEST(FormStartup, ExitFromTheTrayDuringTheRollBackEndsTheProgramAfterIt) {
 }
 
 // The one-shot tick gives the quick-search box the focus. A tick that comes while the start-up
-// roll-back keeps the window disabled gives it once the window is usable.
+// roll-back keeps the window disabled gives it once the window is usable, also when the
+// roll-back ends in a box about a damaged journal; a skin that could not be shown leaves it too.
 TEST(FormStartup, TheQuickSearchBoxGetsTheFocusOnceTheWindowIsUsable) {
-    for (const bool rollBack : {false, true}) {
-        SCOPED_TRACE(rollBack ? "after a roll-back" : "a plain start");
+    const struct {
+        const char* name;
+        bool rollBack;
+        std::function<void(Installation&)> damage;
+        const char* told;  // in the one box shown, if any
+    } cases[] = {
+        {"a plain start", false, {}, nullptr},
+        {"after a roll-back", true, {}, nullptr},
+        {"after a damaged journal's box", true,
+         [](Installation& inst) { testsupport::WriteFile(testsupport::ScratchFolderIn(inst.dir()) / "journal", "garbage"); },
+         "is damaged"},
+        {"after a skin that could not be shown", false,
+         [](Installation& inst) { std::filesystem::remove(inst.dir() / "skins/Classic/z_fon.bmp"); }, "z_fon.bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Installation inst;
         inst.WriteMinimal();
         NoCheckAtStart(inst);
-        if (rollBack) KilledUpdateIn(inst);
+        if (c.rollBack) KilledUpdateIn(inst);
+        if (c.damage) c.damage(inst);
         TForm1 form;
         form.show();
-        ASSERT_EQ(form.Working(), rollBack);
+        ASSERT_EQ(form.Working(), c.rollBack);
         form.Timer1Timer();  // the tick, before the roll-back's end has reached the window
         EXPECT_FALSE(form.Timer1->isActive());
-        EXPECT_EQ(form.focusWidget() == form.Edit3, !rollBack);
+        EXPECT_EQ(form.focusWidget() == form.Edit3, !c.rollBack);
         ASSERT_TRUE(StartedUp(form));
-        EXPECT_TRUE(inst.dialogs.empty()) << inst.dialogs.front();
+        if (c.told) {
+            ASSERT_EQ(inst.dialogs.size(), 1u);
+            EXPECT_NE(inst.dialogs[0].find(c.told), std::string::npos) << inst.dialogs[0];
+        } else {
+            EXPECT_TRUE(inst.dialogs.empty()) << inst.dialogs.front();
+        }
+        EXPECT_TRUE(form.isEnabled());
         EXPECT_EQ(form.focusWidget(), form.Edit3);
     }
 }
