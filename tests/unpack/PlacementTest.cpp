@@ -14,13 +14,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <set>
 
+#include "Journal.h"
 #include "KilledUnpack.h"
+#include "Moves.h"
 #include "TempDir.h"
 #include "UnpackFixtures.h"
 #include "Unwritable.h"
@@ -442,7 +445,7 @@ TEST(Placement, AJournalNamingAFileOutsideTheInstallationLeavesItAlone) {
              return std::string(j).insert(j.find("\nE\t") + 1, "F\t" + (elsewhere / "victim.txt").string() + "\t" +
                                                                    (elsewhere / "victim.txt").string() + "\t" +
                                                                    (elsewhere / "kept").string() + "\t" +
-                                                                   std::to_string(victim) + "\t0\t0\t0\n");
+                                                                   std::to_string(victim) + "\t0\t0\t0\t0\n");
          }},
         {"overwritten as a replaced file", [&](const std::string& j, ino_t) {
              const size_t line = j.find("\nF\t") + 3;
@@ -516,6 +519,14 @@ TEST(Placement, AFileEditedInPlaceAfterAKillKeepsItsEdit) {
              bytes[0] = 'N';
              std::ofstream(p, std::ios::in | std::ios::out) << bytes;
          }},
+        {"a replaced file truncated", true, [](const fs::path& p) { fs::resize_file(p, 0); }},
+        {"an added file made executable", false,
+         [](const fs::path& p) { fs::permissions(p, fs::perms::owner_exec, fs::perm_options::add); }},
+        {"a replaced file saved by an editor as a new file", true,
+         [](const fs::path& p) {
+             WriteFile(p.parent_path() / ".edit.swp", ReadFile(p) + "the user's line\n");
+             fs::rename(p.parent_path() / ".edit.swp", p);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -527,6 +538,7 @@ TEST(Placement, AFileEditedInPlaceAfterAKillKeepsItsEdit) {
         ASSERT_FALSE(edited.empty()) << "no such file was moved before the kill";
         c.edit(inst.dir / edited);
         const std::string edit = ReadFile(inst.dir / edited);
+        const auto editedMode = fs::status(inst.dir / edited).permissions();
         const auto killed = Installed(inst.dir.path());
 
         const unpack::Recovery first = unpack::RecoverInterrupted(inst.dir.path().string());
@@ -544,6 +556,60 @@ TEST(Placement, AFileEditedInPlaceAfterAKillKeepsItsEdit) {
         EXPECT_TRUE(second.problems.empty()) << second.Message();
         EXPECT_TRUE(second.Notice().empty());
         EXPECT_EQ(ReadFile(inst.dir / edited), edit);
+        EXPECT_EQ(fs::status(inst.dir / edited).permissions(), editedMode);
+    }
+}
+
+// A file the killed update had not reached yet, removed by a hand before the next start: the
+// roll-back puts back what the update moved and leaves that file removed.
+TEST(Placement, AFileRemovedBeforeTheUpdateReachedItStaysRemoved) {
+    const auto name = [](int i) { return "docs/f" + std::to_string(1000 + i) + ".txt"; };
+    std::map<std::string, std::string> old, update;
+    for (int i = 0; i < 300; ++i) {
+        old[name(i)] = "old " + std::to_string(i) + "\n";
+        update[name(i)] = "new " + std::to_string(i) + "\n";
+    }
+    unpacktest::SmallInstallation inst(old);
+    const auto before = Installed(inst.dir.path());
+    ASSERT_TRUE(testsupport::UnpackKilledAt(inst.archive, inst.dir.path(), 150, unpacktest::Writes(update)));
+    std::string removed;
+    for (int i = 0; i < 300 && removed.empty(); ++i)
+        if (ReadFile(inst.dir / name(i)) == old[name(i)]) removed = name(i);
+    ASSERT_FALSE(removed.empty()) << "the update had reached every file";
+    fs::remove(inst.dir / removed);
+
+    const unpack::Recovery r = unpack::RecoverInterrupted(inst.dir.path().string());
+    EXPECT_TRUE(r.problems.empty()) << r.Message();
+    EXPECT_EQ(r.Notice(), unpack::kUndoneNotice);
+    auto expected = before;
+    expected.erase(removed);
+    EXPECT_EQ(Installed(inst.dir.path()), expected);
+    EXPECT_FALSE(HasScratch(inst.dir.path()));
+}
+
+// A file changed between the start-up's check of the journal and the undo of its move (a hand
+// at work while the roll-back runs) is left as it is, and the roll-back says it could not be
+// put back.
+TEST(Placement, TheUndoLeavesAFileChangedSinceItsCheck) {
+    for (const bool replaced : {true, false}) {
+        SCOPED_TRACE(replaced ? "a replaced file" : "an added file");
+        Install inst;
+        KilledAt(inst, 8);
+        const unpack::Journal::Contents c = unpack::Journal(ScratchFolderIn(inst.dir.path())).Load();
+        ASSERT_EQ(c.state, unpack::Journal::State::Pending) << c.damage;
+        const auto moved = std::find_if(c.records.begin(), c.records.end(), [&](const unpack::JournalRecord& r) {
+            struct stat st;
+            return !r.folder && (r.oldIno != 0) == replaced && ::lstat(r.target.c_str(), &st) == 0 &&
+                   st.st_ino == r.newIno;
+        });
+        ASSERT_NE(moved, c.records.end());
+        std::ofstream(moved->target, std::ios::app) << "the user's line\n";
+        const std::string edit = ReadFile(moved->target);
+        unpack::UndoFailure failure;
+        EXPECT_FALSE(unpack::UndoAll(c.records.size(), [&](size_t i) { return c.records[i]; }, &failure));
+        EXPECT_EQ(failure.file, moved->target);
+        EXPECT_EQ(failure.why, "It was changed after the update put it in place");
+        EXPECT_EQ(ReadFile(moved->target), edit);
     }
 }
 

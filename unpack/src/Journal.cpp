@@ -31,8 +31,10 @@ constexpr const char* kName = "journal";
 constexpr const char* kDamagedName = "journal.damaged";
 // A journal names the number of its records in its last line, so one cut short at a line's
 // end is found too. Only journals in scratch folders this build marked are read, so those of
-// earlier builds (whose folders carry no mark) never are.
-constexpr const char* kHeader = "unpack journal 3";
+// earlier builds (whose folders carry no mark) never are; the one before this records no
+// permissions of its files, and a kill may have left one of it.
+constexpr const char* kHeader = "unpack journal 4";
+constexpr const char* kHeaderWithoutModes = "unpack journal 3";
 
 std::string Quoted(const fs::path& p) { return "\"" + platform::PathText(p) + "\""; }
 
@@ -106,12 +108,13 @@ std::string Encode(const JournalRecord& r) {
     if (r.folder) return "D\t" + Escape(r.target) + "\t" + std::to_string(r.oldIno) + "\n";
     return "F\t" + Escape(r.target) + "\t" + Escape(r.from) + "\t" + Escape(r.kept) + "\t" +
            std::to_string(r.newIno) + "\t" + std::to_string(r.oldIno) + "\t" + std::to_string(r.newSize) + "\t" +
-           std::to_string(r.newMtimeNs) + "\n";
+           std::to_string(r.newMtimeNs) + "\t" + std::to_string(r.newMode) + "\n";
 }
 
 // One line after the first into `records`: empty, or why the journal is damaged. `ended` is set
 // by the end line, which must be the last.
-std::string DecodeLine(std::string_view line, size_t number, bool& ended, std::vector<JournalRecord>& records) {
+std::string DecodeLine(std::string_view line, size_t number, bool withModes, bool& ended,
+                       std::vector<JournalRecord>& records) {
     const std::string where = "line " + std::to_string(number);
     if (ended) return where + " follows its end";
     const auto f = Fields(line);
@@ -127,10 +130,11 @@ std::string DecodeLine(std::string_view line, size_t number, bool& ended, std::v
     if (f.size() == 3 && f[0] == "D") {
         r.folder = true;
         ok = PathField(f[1], r.target) && NumberField(f[2], r.oldIno);
-    } else if (f.size() == 8 && f[0] == "F") {
+    } else if (f.size() == (withModes ? 9u : 8u) && f[0] == "F") {
         ok = PathField(f[1], r.target) && PathField(f[2], r.from) && PathField(f[3], r.kept) &&
              NumberField(f[4], r.newIno) && NumberField(f[5], r.oldIno) && NumberField(f[6], r.newSize) &&
-             r.newSize >= 0 && NumberField(f[7], r.newMtimeNs);
+             r.newSize >= 0 && NumberField(f[7], r.newMtimeNs) &&
+             (!withModes || (NumberField(f[8], r.newMode) && r.newMode <= 07777));
     } else {
         return where + " is not a record of a move";
     }
@@ -153,13 +157,15 @@ std::string Decode(const std::string& text, std::vector<JournalRecord>& records)
         ++number;
         return line;
     };
-    if (nextLine() != kHeader) return "it does not begin as a journal does";
+    const std::string_view header = nextLine();
+    const bool withModes = header == kHeader;
+    if (!withModes && header != kHeaderWithoutModes) return "it does not begin as a journal does";
     // Every line the program writes ends with a line end; a last one without it was cut.
     if (text.back() != '\n') return "it is cut short";
     bool ended = false;
     while (start < text.size()) {
         const std::string_view line = nextLine();
-        if (std::string damage = DecodeLine(line, number, ended, records); !damage.empty()) return damage;
+        if (std::string damage = DecodeLine(line, number, withModes, ended, records); !damage.empty()) return damage;
     }
     if (!ended) return "it is cut short";
     return {};
@@ -238,7 +244,9 @@ std::string FileDiffers(const JournalRecord& r, dev_t scratchDev, const std::str
     const bool copied = there && t.st_dev != scratchDev;
     const bool moved = there && !copied && t.st_ino == r.newIno;
     const std::string changed = name + " has changed since the update was interrupted";
-    if (moved && (t.st_size != r.newSize || MtimeNs(t) != r.newMtimeNs)) return changed;
+    if (moved && ChangedSinceItsMove(r, t)) return changed;
+    // A file the moves had not reached, removed by a hand since: nothing to put back.
+    if (!there && r.oldIno && RegularAt(r.from, k) && k.st_ino == r.newIno && !RegularAt(r.kept, k)) return {};
     bool old;  // the target is the replaced file: nothing to put back
     if (!there || moved) old = false;
     else if (r.oldIno && t.st_ino == r.oldIno) old = true;
@@ -254,6 +262,11 @@ std::string FileDiffers(const JournalRecord& r, dev_t scratchDev, const std::str
 }  // namespace
 
 int64_t MtimeNs(const struct stat& st) { return int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec; }
+
+bool ChangedSinceItsMove(const JournalRecord& r, const struct stat& target) {
+    return target.st_size != r.newSize || MtimeNs(target) != r.newMtimeNs ||
+           (r.newMode != 0 && (target.st_mode & 07777) != r.newMode);
+}
 
 Journal::Journal(fs::path scratch) : scratch_(std::move(scratch)), path_(scratch_ / kName) {}
 
@@ -358,7 +371,9 @@ std::string Journal::CheckDisk(const std::vector<JournalRecord>& records) const 
         std::string stranger;
         while (const dirent* e = ::readdir(d)) {
             const std::string n = e->d_name;
-            if (n == "." || n == ".." || targets.count(r.target + "/" + n) || IsCopyLeftoverName(n)) continue;
+            if (n == "." || n == ".." || targets.count(r.target + "/" + n)) continue;
+            // A copy over one of its targets that a kill cut off goes with the roll-back.
+            if (const std::string of = CopyLeftoverTarget(n); !of.empty() && targets.count(r.target + "/" + of)) continue;
             stranger = n;
             break;
         }

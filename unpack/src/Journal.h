@@ -28,10 +28,17 @@ struct JournalRecord {
     // keeps its inode, and only these tell that it is no longer what the move put there.
     off_t newSize = 0;
     int64_t newMtimeNs = 0;
+    // The permissions the move gives the installed file; 0 where a journal of an earlier build
+    // did not record them (an installed file is always readable and writable by its owner).
+    mode_t newMode = 0;
 };
 
 // A file's modification time in nanoseconds, as a record holds it.
 int64_t MtimeNs(const struct stat& st);
+
+// Whether `target`, the file a record's move put in place (its inode), was changed since: a
+// file edited in place keeps its inode but not its size, time or permissions.
+bool ChangedSinceItsMove(const JournalRecord& r, const struct stat& target);
 
 class Journal {
 public:

@@ -49,9 +49,11 @@ void CopyOver(const fs::path& from, const fs::path& target) {
 }
 
 // Puts back one move: empty when the target is as it was before it, else why it is not (a
-// sentence without its full stop).
+// sentence without its full stop). A target changed since its move (by a hand, while the
+// roll-back ran) is left as it is: putting back would lose that change.
 std::string Undo(const JournalRecord& r) {
     const auto why = [](int err) { return std::string(std::strerror(err)); };
+    const std::string changed = "It was changed after the update put it in place";
     struct stat t;
     const bool targetThere = Lstat(r.target, t) == 0;
     if (r.folder) {
@@ -66,8 +68,15 @@ std::string Undo(const JournalRecord& r) {
         struct stat k;
         fs::path old;
         if (Lstat(r.kept, k) == 0) old = r.kept;
-        else if (fromThere && f.st_ino == r.oldIno) old = r.from;
+        else if (fromThere && f.st_ino == r.oldIno) {
+            old = r.from;
+            k = f;
+        }
+        // Never moved, and the installed file removed since by a hand: nothing to put back.
+        if (old.empty() && !targetThere && fromThere && f.st_ino == r.newIno) return {};
         if (old.empty()) return "The replaced file is gone from \"" + platform::PathText(r.kept) + "\"";
+        // On one file system the target is the moved file itself; elsewhere a copy of it.
+        if (targetThere && t.st_dev == k.st_dev && (t.st_ino != r.newIno || ChangedSinceItsMove(r, t))) return changed;
         try {
             MoveOver(old, r.target);
         } catch (const std::system_error& e) {
@@ -80,9 +89,9 @@ std::string Undo(const JournalRecord& r) {
     // A new file: the moved one, or a copy on another file system while the extracted one is
     // still there.
     if (!targetThere) return {};
-    if (t.st_ino == r.newIno || (fromThere && f.st_ino == r.newIno && f.st_dev != t.st_dev))
-        return ::unlink(r.target.c_str()) == 0 ? std::string() : why(errno);
-    return {};
+    const bool copy = fromThere && f.st_ino == r.newIno && f.st_dev != t.st_dev;
+    if (!copy && (t.st_ino != r.newIno || ChangedSinceItsMove(r, t))) return changed;
+    return ::unlink(r.target.c_str()) == 0 ? std::string() : why(errno);
 }
 
 }  // namespace
@@ -123,6 +132,10 @@ bool UndoAll(size_t count, const Journal::Records& records, UndoFailure* failure
 
 bool IsCopyLeftoverName(std::string_view n) { return platform::IsTemporaryName(n, kCopyMark); }
 
+std::string CopyLeftoverTarget(std::string_view n) {
+    return IsCopyLeftoverName(n) ? std::string(n.substr(1, n.rfind(kCopyMark) - 1)) : std::string();
+}
+
 void RemoveCopyLeftovers(const std::vector<JournalRecord>& records) {
     std::map<fs::path, std::unordered_set<std::string>> byFolder;  // target names by their folder
     for (const JournalRecord& r : records)
@@ -135,7 +148,7 @@ void RemoveCopyLeftovers(const std::vector<JournalRecord>& records) {
         if (DIR* d = ::opendir(folder.c_str())) {
             while (const dirent* e = ::readdir(d)) {
                 const std::string_view n = e->d_name;
-                if (IsCopyLeftoverName(n) && targets.count(std::string(n.substr(1, n.rfind(kCopyMark) - 1))))
+                if (IsCopyLeftoverName(n) && targets.count(CopyLeftoverTarget(n)))
                     leftovers.push_back(folder / std::string(n));
             }
             ::closedir(d);

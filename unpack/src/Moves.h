@@ -32,6 +32,8 @@ bool UndoAll(size_t count, const Journal::Records& records, UndoFailure* failure
 // Whether a name is that of a copy over a target until it takes the target's place
 // (".NAME.unpack-" and a random tail).
 bool IsCopyLeftoverName(std::string_view name);
+// The name of the target such a copy is for; empty for any other name.
+std::string CopyLeftoverTarget(std::string_view name);
 
 // Removes the copies over the records' targets that a kill left beside them; one that a
 // running copy holds locked stays, and so does every other file.

@@ -85,7 +85,8 @@ bool InterruptedUpdatesIn(const std::string& baseDir);
 //   and the cause; the scratch folder and its journal stay and the next start tries again;
 // - a journal that cannot be read, is not whole, names a path outside the installation or its
 //   scratch folder (after resolving ".", ".." and links), or no longer matches the files on
-//   disk (another update or a hand changed them since, also a file edited in place) is a
+//   disk (another update or a hand changed them since, also a file edited in place or given
+//   other permissions) is a
 //   problem naming it and how, and
 //   nothing of it is applied; it is set aside as "journal.damaged", and its scratch folder
 //   (with the replaced files) is kept for a repair by hand, which later starts leave alone.
