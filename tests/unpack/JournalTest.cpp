@@ -67,7 +67,9 @@ struct Scratch {
     }
 };
 
-bool SameRecords(const std::vector<JournalRecord>& a, const std::vector<JournalRecord>& b) {
+bool SameRecords(const Journal::Contents& c, const std::vector<JournalRecord>& b) {
+    std::vector<JournalRecord> a;
+    for (size_t i = 0; i < c.size(); ++i) a.push_back(c.Record(i));
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i].folder != b[i].folder || a[i].target != b[i].target || a[i].from != b[i].from ||
@@ -103,7 +105,7 @@ TEST(Journal, WhatIsWrittenReadsBackInEveryStateOfItsMoves) {
         state.step();
         const Journal::Contents c = s.Load();
         EXPECT_EQ(c.state, Journal::State::Pending) << c.damage;
-        EXPECT_TRUE(SameRecords(c.records, s.records));
+        EXPECT_TRUE(SameRecords(c, s.records));
     }
     EXPECT_EQ(ReadFile(s.dir / "docs/a.doc"), "old a");
 
@@ -131,7 +133,7 @@ TEST(Journal, AJournalWithoutPermissionsIsStillRead) {
     s.SwapFirst();
     const Journal::Contents c = s.Load();
     EXPECT_EQ(c.state, Journal::State::Pending) << c.damage << "\n" << text;
-    EXPECT_TRUE(SameRecords(c.records, s.records));
+    EXPECT_TRUE(SameRecords(c, s.records));
     // Permissions recorded by a build that writes them must be there.
     WriteFile(s.scratch / "journal", "unpack journal 4\n" + text.substr(17));
     EXPECT_EQ(s.Load().state, Journal::State::Damaged);
@@ -178,7 +180,7 @@ TEST(Journal, AJournalThatLeadsOutsideItsInstallationIsDamaged) {
         const Journal::Contents j = s.Load();
         EXPECT_EQ(j.state, Journal::State::Damaged);
         EXPECT_NE(j.damage.find(std::string(", which lies outside ") + c.where), std::string::npos) << j.damage;
-        EXPECT_TRUE(j.records.empty());
+        EXPECT_EQ(j.size(), 0u);
         EXPECT_EQ(unpacktest::Snapshot(s.dir.path()), before);
     }
     EXPECT_EQ(ReadFile(elsewhere / "victim.txt"), "not the installation's");

@@ -14,11 +14,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "Journal.h"
@@ -597,16 +597,18 @@ TEST(Placement, TheUndoLeavesAFileChangedSinceItsCheck) {
         KilledAt(inst, 8);
         const unpack::Journal::Contents c = unpack::Journal(ScratchFolderIn(inst.dir.path())).Load();
         ASSERT_EQ(c.state, unpack::Journal::State::Pending) << c.damage;
-        const auto moved = std::find_if(c.records.begin(), c.records.end(), [&](const unpack::JournalRecord& r) {
+        std::optional<unpack::JournalRecord> moved;
+        for (size_t i = 0; i < c.size() && !moved; ++i) {
+            const unpack::JournalRecord r = c.Record(i);
             struct stat st;
-            return !r.folder && (r.oldIno != 0) == replaced && ::lstat(r.target.c_str(), &st) == 0 &&
-                   st.st_ino == r.newIno;
-        });
-        ASSERT_NE(moved, c.records.end());
+            if (!r.folder && (r.oldIno != 0) == replaced && ::lstat(r.target.c_str(), &st) == 0 && st.st_ino == r.newIno)
+                moved = r;
+        }
+        ASSERT_TRUE(moved);
         std::ofstream(moved->target, std::ios::app) << "the user's line\n";
         const std::string edit = ReadFile(moved->target);
         unpack::UndoFailure failure;
-        EXPECT_FALSE(unpack::UndoAll(c.records.size(), [&](size_t i) { return c.records[i]; }, &failure));
+        EXPECT_FALSE(unpack::UndoAll(c.size(), c.AllRecords(), &failure));
         EXPECT_EQ(failure.file, moved->target);
         EXPECT_EQ(failure.why, "It was changed after the update put it in place");
         EXPECT_EQ(ReadFile(moved->target), edit);

@@ -9,9 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
+#include <set>
 #include <system_error>
-#include <unordered_set>
 
 #include "platform/Paths.h"
 #include "platform/SafeFile.h"
@@ -136,20 +135,18 @@ std::string CopyLeftoverTarget(std::string_view n) {
     return IsCopyLeftoverName(n) ? std::string(n.substr(1, n.rfind(kCopyMark) - 1)) : std::string();
 }
 
-void RemoveCopyLeftovers(const std::vector<JournalRecord>& records) {
-    std::map<fs::path, std::unordered_set<std::string>> byFolder;  // target names by their folder
-    for (const JournalRecord& r : records)
-        if (!r.folder) {
-            const fs::path target = r.target;
-            byFolder[target.parent_path()].insert(target.filename().string());
-        }
-    for (const auto& [folder, targets] : byFolder) {
+void RemoveCopyLeftovers(size_t count, const Journal::Records& records) {
+    std::set<std::string> folders;  // of the records' targets
+    for (size_t i = 0; i < count; ++i)
+        if (const JournalRecord r = records(i); !r.folder) folders.insert(fs::path(r.target).parent_path().string());
+    const TargetSet targets(count, records);
+    for (const std::string& folder : folders) {
         std::vector<fs::path> leftovers;
         if (DIR* d = ::opendir(folder.c_str())) {
             while (const dirent* e = ::readdir(d)) {
                 const std::string_view n = e->d_name;
-                if (IsCopyLeftoverName(n) && targets.count(CopyLeftoverTarget(n)))
-                    leftovers.push_back(folder / std::string(n));
+                if (IsCopyLeftoverName(n) && targets.Has(folder + "/" + CopyLeftoverTarget(n)))
+                    leftovers.push_back(fs::path(folder) / std::string(n));
             }
             ::closedir(d);
         }

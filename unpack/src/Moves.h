@@ -37,6 +37,6 @@ std::string CopyLeftoverTarget(std::string_view name);
 
 // Removes the copies over the records' targets that a kill left beside them; one that a
 // running copy holds locked stays, and so does every other file.
-void RemoveCopyLeftovers(const std::vector<JournalRecord>& records);
+void RemoveCopyLeftovers(size_t count, const Journal::Records& records);
 
 }  // namespace unpack

@@ -368,8 +368,8 @@ RollBackOutcome RollBack(const fs::path& scratch, std::string& why) {
     }
     UndoFailure failure;
     const bool back =
-        UndoAll(contents.records.size(), [&](size_t i) { return contents.records[i]; }, &failure);
-    RemoveCopyLeftovers(contents.records);
+        UndoAll(contents.size(), contents.AllRecords(), &failure);
+    RemoveCopyLeftovers(contents.size(), contents.AllRecords());
     if (!back) {
         why = Quoted(failure.file) + " could not be put back. " + failure.why + ".";
         return RollBackOutcome::NotPutBack;
