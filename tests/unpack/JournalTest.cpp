@@ -159,6 +159,7 @@ TEST(Journal, AJournalThatLeadsOutsideItsInstallationIsDamaged) {
          "the installation"},
         {"a target in the scratch folder", [](Scratch& s, JournalRecord& r) { r.target = s.scratch / "new/x"; },
          "the installation"},
+        {"the scratch folder itself", [](Scratch& s, JournalRecord& r) { r.target = s.scratch; }, "the installation"},
         {"the installation itself", [](Scratch& s, JournalRecord& r) { r.target = s.dir / "docs/.."; }, "the installation"},
         {"the installation itself, by its name", [](Scratch& s, JournalRecord& r) { r.target = s.dir.path(); },
          "the installation"},
