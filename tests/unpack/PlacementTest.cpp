@@ -24,6 +24,7 @@
 #include "Journal.h"
 #include "KilledUnpack.h"
 #include "Moves.h"
+#include "ScratchFolder.h"
 #include "TempDir.h"
 #include "UnpackFixtures.h"
 #include "Unwritable.h"
@@ -221,6 +222,64 @@ TEST(Placement, AScratchFolderARunningUnpackOwnsIsLeftAlone) {
     EXPECT_EQ(unpack::RecoverInterrupted(dir.path().string()).cleared, 1u);
     EXPECT_FALSE(HasScratch(dir.path()));
     EXPECT_EQ(ReadFile(dir / "VantorBooks"), "program");
+}
+
+// Scratch folders without a journal: a kill while the archive was extracted, or while the
+// folder of an update installed whole was removed. The next start removes them and tells no
+// undo, since nothing in the installation was changed back.
+TEST(Placement, AScratchFolderWithoutAJournalIsRemovedWithoutTellingAnUndo) {
+    Install inst;
+    ASSERT_FALSE(testsupport::UnpackKilledWhileExtracting(inst.dir.path(), {{"docs/a.doc", "half extracted"}}).empty());
+    const auto before = Installed(inst.dir.path());
+    unpack::Recovery r = unpack::RecoverInterrupted(inst.dir.path().string());
+    EXPECT_EQ(r.cleared, 1u);
+    EXPECT_TRUE(r.problems.empty()) << r.Message();
+    EXPECT_TRUE(r.Notice().empty());
+    EXPECT_FALSE(HasScratch(inst.dir.path()));
+    EXPECT_EQ(Installed(inst.dir.path()), before);
+
+    {
+        Seams seams(Install::Update());
+        unpack::UnpackArchive(inst.archive, inst.dir.path().string());
+    }
+    const auto installed = Installed(inst.dir.path());
+    fs::path left;
+    {
+        // As a kill leaves the scratch folder of that update while it is being removed.
+        unpack::ScratchFolder scratch(inst.dir.path(), "test");
+        WriteFile(scratch.path() / "new/docs/a.doc", "new a");
+        WriteFile(scratch.path() / "kept/4", "old a");
+        scratch.Keep();
+        left = scratch.path();
+    }
+    r = unpack::RecoverInterrupted(inst.dir.path().string());
+    EXPECT_EQ(r.cleared, 1u);
+    EXPECT_TRUE(r.Notice().empty());
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(Installed(inst.dir.path()), installed);
+}
+
+// A removal cut off half-way leaves a folder that is still known as a scratch folder, so the
+// next start finishes it.
+TEST(Placement, AScratchFolderWhoseRemovalStoppedHalfWayIsFinishedAtTheNextStart) {
+    TempDir dir;
+    fs::path left;
+    {
+        unpack::ScratchFolder scratch(dir.path(), "test");
+        for (const char* name : {"new/a/1", "new/b/2", "new/c/3", "kept/4"}) WriteFile(scratch.path() / name, "x");
+        scratch.Keep();
+        left = scratch.path();
+    }
+    {
+        Unwritable stuck(left / "new/b");
+        if (!stuck.ok()) GTEST_SKIP() << "no folder can be made unwritable here";
+        unpack::RemoveTree(left);
+        ASSERT_TRUE(fs::exists(left / "new/b/2"));
+        EXPECT_TRUE(unpack::IsScratchFolder(left));
+    }
+    const unpack::Recovery r = unpack::RecoverInterrupted(dir.path().string());
+    EXPECT_EQ(r.cleared, 1u);
+    EXPECT_FALSE(fs::exists(left));
 }
 
 TEST(Placement, ADamagedJournalIsToldOnceAndNeverApplied) {

@@ -361,7 +361,7 @@ RollBackOutcome RollBack(const fs::path& scratch, std::string& why) {
     const Journal journal(scratch);
     const Journal::Contents contents = journal.Load();
     switch (contents.state) {
-        case Journal::State::None: return RollBackOutcome::Done;
+        case Journal::State::None: return RollBackOutcome::NothingBegun;
         case Journal::State::SetAside: return RollBackOutcome::KeptForRepair;
         case Journal::State::Damaged: why = contents.damage; return RollBackOutcome::DamagedJournal;
         case Journal::State::Pending: break;

@@ -63,10 +63,13 @@ inline constexpr const char* kUndoneNotice =
 // What the start-up clean-up came to.
 struct Recovery {
     size_t cleared = 0;                 // scratch folders finished and removed
+    size_t undone = 0;                  // of those, the ones whose journal's moves were put back
     std::vector<std::string> problems;  // for the user: what could not be finished, where and why
     // The problems as one message, a paragraph each; empty when the installation is sound.
     std::string Message() const;
-    // kUndoneNotice when something was cleared and nothing is amiss; empty otherwise.
+    // kUndoneNotice when moves into place were put back and nothing is amiss; empty otherwise: a
+    // scratch folder without a journal (a kill while extracting, or while the folder of an
+    // update installed whole was removed) changed nothing in the installation.
     std::string Notice() const;
 };
 
