@@ -157,6 +157,38 @@ TEST(Placement, AMoveThatFailsPutsBackWhatWasMoved) {
     }
 }
 
+// A file the installation lacked when the update was planned is written by someone else while
+// the moves run (the viewer saves the owned-book marks of a list whose file the update brings):
+// the update never puts its file over that one.
+TEST(Placement, AFileMadeWhileTheMovesRunIsNeverReplaced) {
+    for (const std::string rel : {"top.txt", "Cat/Books/_have.txt"}) {
+        SCOPED_TRACE(rel);
+        Install inst;
+        auto update = Install::Update();
+        update["Cat/Books/_have.txt"] = "the update's marks";
+        bool made = false;
+        Seams seams(update, [&](size_t, const fs::path& target) {
+            if (target == inst.dir / rel) {
+                WriteFile(target, "the user's");
+                made = true;
+            }
+            return 0;
+        });
+        auto expected = Snapshot(inst.dir.path());
+        const std::string what = unpacktest::UnpackFailure(inst.archive, inst.dir.path().string());
+        ASSERT_TRUE(made);
+        EXPECT_EQ(what, "The archive \"docs.zip\" could not be unpacked: \"" + rel +
+                            "\" could not be put in place. A file of that name was made there meanwhile. Nothing "
+                            "was changed.");
+        EXPECT_EQ(ReadFile(inst.dir / rel), "the user's");
+        std::erase_if(expected, [&](const auto& e) { return rel.starts_with(e.first); });
+        auto after = Snapshot(inst.dir.path());
+        std::erase_if(after, [&](const auto& e) { return rel.starts_with(e.first); });
+        EXPECT_EQ(after, expected);
+        EXPECT_FALSE(HasScratch(inst.dir.path()));
+    }
+}
+
 TEST(Placement, WhatAFailedMoveCannotPutBackIsNamedWithItsCauseAndLeftForTheNextStart) {
     Install inst;
     const auto before = Snapshot(inst.dir.path());

@@ -56,9 +56,10 @@ std::string Undo(const JournalRecord& r) {
     struct stat t;
     const bool targetThere = Lstat(r.target, t) == 0;
     if (r.folder) {
-        // Only a folder this move made, once it is empty again.
+        // Only a folder this move made, once it is empty again; one that holds what someone else
+        // put there meanwhile stays for it.
         if (r.oldIno || !targetThere) return {};
-        return ::rmdir(r.target.c_str()) == 0 || errno == ENOENT ? std::string() : why(errno);
+        return ::rmdir(r.target.c_str()) == 0 || errno == ENOENT || errno == ENOTEMPTY ? std::string() : why(errno);
     }
     struct stat f;
     const bool fromThere = Lstat(r.from, f) == 0;
@@ -99,6 +100,23 @@ void MoveOver(const fs::path& from, const fs::path& target) {
     if (::rename(from.c_str(), target.c_str()) == 0) return;
     if (errno != EXDEV) throw std::system_error(errno, std::generic_category());
     CopyOver(from, target);
+}
+
+void MoveNew(const fs::path& from, const fs::path& target) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
+        // Without that flag: a second name, made only where there is none, then the first goes.
+        if (::link(from.c_str(), target.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return;
+        }
+        err = errno;
+        if (err != EEXIST && err != EXDEV) return MoveOver(from, target);  // no links here either
+    }
+    if (err == EEXIST) throw NameTaken();
+    if (err == EXDEV) return CopyOver(from, target);
+    throw std::system_error(err, std::generic_category());
 }
 
 // The two swap places in one step where the file system can, so the old file waits in the

@@ -3,9 +3,11 @@
 // back; where two paths lie on different file systems a move is a copy.
 #pragma once
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "Journal.h"
@@ -14,6 +16,17 @@ namespace unpack {
 
 // Renames, or copies where the two lie on different file systems.
 void MoveOver(const std::filesystem::path& from, const std::filesystem::path& target);
+
+// A new file's target that a file took since the plan (the user, or the viewer, wrote one
+// meanwhile): the move did not take effect.
+class NameTaken : public std::system_error {
+public:
+    NameTaken() : std::system_error(EEXIST, std::generic_category()) {}
+};
+
+// Moves an extracted file to a target the installation had no file at: never over one that
+// appeared there since (NameTaken), where the file system can tell.
+void MoveNew(const std::filesystem::path& from, const std::filesystem::path& target);
 
 // Moves one extracted file over its existing target and keeps the replaced file where the
 // record says (the scratch folder's copy of it, or `kept`).

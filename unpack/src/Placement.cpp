@@ -316,7 +316,7 @@ void PlaceOne(size_t index, const JournalRecord& r, const Move& m) {
         throw std::system_error(errno, std::generic_category());
     hook();
     if (r.oldIno) ReplaceKeeping(r);
-    else MoveOver(r.from, r.target);
+    else MoveNew(r.from, r.target);
 }
 
 }  // namespace
@@ -339,10 +339,14 @@ void PlaceAll(const Plan& plan, const fs::path& scratch, const std::string& what
         try {
             PlaceOne(i, records(i), plan.moves[i]);
         } catch (const std::exception& e) {
+            // A move may fail after it took effect, so it is put back too; a file that took a new
+            // file's name meanwhile is not the update's, and stays.
+            const bool taken = dynamic_cast<const NameTaken*>(&e) != nullptr;
             UndoFailure failure;
-            const bool back = UndoAll(i + 1, records, &failure);
+            const bool back = UndoAll(taken ? i : i + 1, records, &failure);
             kept = !back;
-            std::string text = Quoted(plan.moves[i].rel) + " could not be put in place. " + e.what() + ".";
+            std::string text = Quoted(plan.moves[i].rel) + " could not be put in place. " +
+                               (taken ? std::string("A file of that name was made there meanwhile") : e.what()) + ".";
             text += back ? " Nothing was changed."
                          : " " + Quoted(failure.file) + " could not be put back. " + failure.why +
                                "; the next start tries again.";
@@ -366,10 +370,10 @@ RollBackOutcome RollBack(const fs::path& scratch, std::string& why) {
         case Journal::State::Damaged: why = contents.damage; return RollBackOutcome::DamagedJournal;
         case Journal::State::Pending: break;
     }
-    UndoFailure failure;
-    const bool back =
-        UndoAll(contents.size(), contents.AllRecords(), &failure);
+    // The copies a kill cut off go first: the folders the moves made are then empty again.
     RemoveCopyLeftovers(contents.size(), contents.AllRecords());
+    UndoFailure failure;
+    const bool back = UndoAll(contents.size(), contents.AllRecords(), &failure);
     if (!back) {
         why = Quoted(failure.file) + " could not be put back. " + failure.why + ".";
         return RollBackOutcome::NotPutBack;
