@@ -37,7 +37,8 @@ using Progress = std::function<void(int permille)>;
 // new one. Folders are matched case-insensitively, as the data tree expects, each one read
 // once. A replaced file keeps its execute permission, so a program that an update replaces
 // still starts. The user's own files (see IsUserFile) are installed only where the
-// installation has none yet.
+// installation has none yet, and a file made at a new file's name while the moves run is never
+// replaced: the update is then undone.
 //
 // Nothing is unpacked while another unpack's journal lies in baseDir (see UpdateInTheWay).
 //
