@@ -19,7 +19,7 @@
 //   bench_unpack --items [items] [rounds]   (the memory figures alone)
 //   bench_unpack --unpack ARCHIVE DIR   (what the timed child of the memory figure runs)
 //   bench_unpack --recover DIR          (the same for the roll-back alone)
-//   bench_unpack --viewer-install ARCHIVE | --viewer-rollback ARCHIVE ITEMS   (the viewer's)
+//   bench_unpack --viewer-install|--viewer-rollback ARCHIVE ITEMS   (the viewer's children)
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -110,14 +110,19 @@ fs::path MakeArchive(const fs::path& work, const std::string& name, size_t files
     return archive;
 }
 
-// An installation the window starts in (no automatic check), holding an older copy of every
-// file of `archive`, whose update a kill cut off before its last move: every move but that one
-// is to be put back.
-void KilledUpdate(const testsupport::Installation& inst, const fs::path& archive, size_t files) {
+// The smallest installation the window starts in, without an automatic check.
+void QuietOptions(const testsupport::Installation& inst) {
     inst.WriteMinimal();
     inst.Write("options.ini",
                "[Update]\r\nAutomatically check for updates of the database=0\r\n"
                "Automatically check for program updates=0\r\n");
+}
+
+// An installation the window starts in (no automatic check), holding an older copy of every
+// file of `archive`, whose update a kill cut off before its last move: every move but that one
+// is to be put back.
+void KilledUpdate(const testsupport::Installation& inst, const fs::path& archive, size_t files) {
+    QuietOptions(inst);
     fs::create_directories(inst.dir() / "docs");
     MakeTree(inst.dir(), files, 'o');
     fs::copy_file(archive, inst.dir() / "docs.zip");
@@ -139,18 +144,21 @@ bool UndoneWhole(const testsupport::Installation& inst, size_t files) {
     return true;
 }
 
-// The window unpacks the archive through the install chain while a 5 ms timer ticks.
-bool WindowUnpacks(QApplication& app, const fs::path& archive, size_t files) {
+struct ChainRun {
+    double ms = 0;
+    bool installed = false;
+    int gauge = 0, gaugeMax = 0;
+};
+
+// The window installs the archive through its install chain, as after its download; with a
+// probe, a 5 ms timer measures meanwhile how late the window's event loop answers.
+ChainRun WindowUnpacks(QApplication& app, const fs::path& archive, size_t files, viewerbench::EventLoopProbe* probe) {
     testsupport::Installation inst;
-    inst.WriteMinimal();
-    inst.Write("options.ini",
-               "[Update]\r\nAutomatically check for updates of the database=0\r\n"
-               "Automatically check for program updates=0\r\n");
+    QuietOptions(inst);
     fs::copy_file(archive, inst.dir() / "docs.zip");
     TForm1 form;
     form.show();
     QCoreApplication::processEvents();
-    viewerbench::EventLoopProbe probe;
     QTimer watch;
     watch.setInterval(1);
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -162,16 +170,16 @@ bool WindowUnpacks(QApplication& app, const fs::path& archive, size_t files) {
     done.destFile = inst.dir() / "docs.zip";
     done.ok = true;
     const auto start = Clock::now();
-    probe.Start();
+    if (probe) probe->Start();
     watch.start();
     form.DownLoaderTerminate(done);
     QApplication::exec();
-    const double took = Ms(Clock::now() - start);
-    const bool installed = fs::exists(inst.dir() / "docs" / ("story " + std::to_string(files - 1) + ".rtf"));
-    std::printf("window: unpacked in %.1f ms (%s), gauge at %d of %d, %s\n", took, installed ? "installed" : "NOT installed",
-                form.Gauge2->value(), form.Gauge2->maximum(), LoadAverage().c_str());
-    probe.Print();
-    return installed;
+    ChainRun run;
+    run.ms = Ms(Clock::now() - start);
+    run.installed = fs::exists(inst.dir() / "docs" / ("story " + std::to_string(files - 1) + ".rtf"));
+    run.gauge = form.Gauge2->value();
+    run.gaugeMax = form.Gauge2->maximum();
+    return run;
 }
 
 // Start-up after the killed update: the roll-back alone, then the window starting on it.
@@ -238,13 +246,6 @@ double PeakMiB() {
     return 0;
 }
 
-void QuietOptions(const testsupport::Installation& inst) {
-    inst.WriteMinimal();
-    inst.Write("options.ini",
-               "[Update]\r\nAutomatically check for updates of the database=0\r\n"
-               "Automatically check for program updates=0\r\n");
-}
-
 // The viewer idle in a fresh installation: its peak so far is what the figures are set against.
 double IdleViewerPeak() {
     testsupport::Installation inst;
@@ -256,31 +257,10 @@ double IdleViewerPeak() {
 }
 
 // Children of the viewer figures: each prints "<idle MiB> <peak MiB> <ms> <ok>".
-int ViewerInstalls(QApplication& app, const fs::path& archive) {
+int ViewerInstalls(QApplication& app, const fs::path& archive, size_t items) {
     const double idle = IdleViewerPeak();
-    testsupport::Installation inst;
-    QuietOptions(inst);
-    fs::copy_file(archive, inst.dir() / "docs.zip");
-    TForm1 form;
-    form.show();
-    QCoreApplication::processEvents();
-    QTimer watch;
-    watch.setInterval(1);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!form.Working()) app.quit();
-    });
-    form.DocsUpdateFound();
-    viewer::DownloadResult done;  // the archive copied above stands for its download
-    done.name = "docs.zip";
-    done.destFile = inst.dir() / "docs.zip";
-    done.ok = true;
-    const auto start = Clock::now();
-    watch.start();
-    form.DownLoaderTerminate(done);
-    QApplication::exec();
-    const double took = Ms(Clock::now() - start);
-    const bool ok = fs::exists(inst.dir() / "docs" / "story 0.rtf");
-    std::printf("%.1f %.1f %.1f %d\n", idle, PeakMiB(), took, ok ? 1 : 0);
+    const ChainRun run = WindowUnpacks(app, archive, items, nullptr);
+    std::printf("%.1f %.1f %.1f %d\n", idle, PeakMiB(), run.ms, run.installed ? 1 : 0);
     return 0;
 }
 
@@ -360,7 +340,7 @@ void ManyItems(const fs::path& work, size_t items, int rounds) {
     std::vector<double> installMs, installMore, idlePeaks, aloneMs, alonePeaks, rollMs, rollMore;
     bool whole = true;
     for (int r = 0; r < rounds; ++r) {
-        const ViewerFigure install = RunViewerChild({self, "--viewer-install", archive.string()});
+        const ViewerFigure install = RunViewerChild({self, "--viewer-install", archive.string(), std::to_string(items)});
         whole = whole && install.ok;
         installMs.push_back(install.ms);
         installMore.push_back(install.peak - install.idle);
@@ -409,11 +389,12 @@ int main(int argc, char** argv) {
         const unpack::Recovery r = unpack::RecoverInterrupted(argv[2]);
         return r.Notice() == unpack::kUndoneNotice ? 0 : 1;
     }
-    if ((argc == 3 && std::string(argv[1]) == "--viewer-install") ||
-        (argc == 4 && std::string(argv[1]) == "--viewer-rollback")) {
+    if (argc == 4 && (std::string(argv[1]) == "--viewer-install" || std::string(argv[1]) == "--viewer-rollback")) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         QApplication app(argc, argv);
-        return argc == 3 ? ViewerInstalls(app, argv[2]) : ViewerRollsBack(app, argv[2], std::strtoul(argv[3], nullptr, 10));
+        const size_t items = std::strtoul(argv[3], nullptr, 10);
+        return std::string(argv[1]) == "--viewer-install" ? ViewerInstalls(app, argv[2], items)
+                                                          : ViewerRollsBack(app, argv[2], items);
     }
     if (argc >= 2 && std::string(argv[1]) == "--items") {
         testsupport::TempDir work;
@@ -465,7 +446,12 @@ int main(int argc, char** argv) {
         sevenzip.Print("7z x");
     }
 
-    const bool installed = WindowUnpacks(app, archive, files);
+    viewerbench::EventLoopProbe probe;
+    const ChainRun run = WindowUnpacks(app, archive, files, &probe);
+    std::printf("window: unpacked in %.1f ms (%s), gauge at %d of %d, %s\n", run.ms,
+                run.installed ? "installed" : "NOT installed", run.gauge, run.gaugeMax, LoadAverage().c_str());
+    probe.Print();
+    const bool installed = run.installed;
     const bool undone = StartupRollBack(app, work.path(), rollBackFiles, rounds);
     ManyItems(work.path(), items, rounds);
     return installed && undone ? 0 : 1;
