@@ -44,8 +44,8 @@ bool ChangedSinceItsMove(const JournalRecord& r, const struct stat& target);
 
 // The targets of a journal's records, held as hashes of their paths: a look-up for the names
 // in a folder, without a copy of a hundred thousand paths. Two paths of one hash are so rare
-// that the one such a look-up mistakes for a target is only a folder the undo cannot remove,
-// which it then says.
+// that what such a look-up could mistake for a target costs little: a file the update did not
+// put in a folder it made is then not told, and the folder stays for it.
 class TargetSet {
 public:
     template <class Records>
