@@ -599,6 +599,7 @@ TEST(Placement, AFileEditedInPlaceAfterAKillKeepsItsEdit) {
         const char* name;
         bool replaced;  // a file the update replaced, or one it added
         std::function<void(const fs::path&)> edit;
+        const char* says = "has changed since the update was interrupted";
     } cases[] = {
         {"a line appended to a replaced file", true,
          [](const fs::path& p) { std::ofstream(p, std::ios::app) << "the user's line\n"; }},
@@ -618,6 +619,9 @@ TEST(Placement, AFileEditedInPlaceAfterAKillKeepsItsEdit) {
              WriteFile(p.parent_path() / ".edit.swp", ReadFile(p) + "the user's line\n");
              fs::rename(p.parent_path() / ".edit.swp", p);
          }},
+        // Putting the old file back would undo the removal.
+        {"a replaced file removed", true, [](const fs::path& p) { fs::remove(p); },
+         "was removed since the update was interrupted"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -628,25 +632,26 @@ TEST(Placement, AFileEditedInPlaceAfterAKillKeepsItsEdit) {
             if (ReadFile(inst.dir / name(i)) == update[name(i)]) edited = name(i);
         ASSERT_FALSE(edited.empty()) << "no such file was moved before the kill";
         c.edit(inst.dir / edited);
-        const std::string edit = ReadFile(inst.dir / edited);
+        const bool removed = !fs::exists(inst.dir / edited);
+        const std::string edit = removed ? "" : ReadFile(inst.dir / edited);
         const auto editedMode = fs::status(inst.dir / edited).permissions();
         const auto killed = Installed(inst.dir.path());
 
         const unpack::Recovery first = unpack::RecoverInterrupted(inst.dir.path().string());
         ASSERT_EQ(first.problems.size(), 1u);
-        EXPECT_NE(first.problems[0].find("is damaged: it no longer matches the installation: \"" + edited +
-                                         "\" has changed since the update was interrupted. None of it was applied."),
+        EXPECT_NE(first.problems[0].find("is damaged: it no longer matches the installation: \"" + edited + "\" " +
+                                         c.says + ". None of it was applied."),
                   std::string::npos)
             << first.problems[0];
         EXPECT_TRUE(first.Notice().empty());
-        EXPECT_EQ(ReadFile(inst.dir / edited), edit);
+        EXPECT_EQ(removed ? "" : ReadFile(inst.dir / edited), edit);
         EXPECT_EQ(Installed(inst.dir.path()), killed);
         EXPECT_TRUE(fs::exists(ScratchFolderIn(inst.dir.path()) / "journal.damaged"));
         // Told once.
         const unpack::Recovery second = unpack::RecoverInterrupted(inst.dir.path().string());
         EXPECT_TRUE(second.problems.empty()) << second.Message();
         EXPECT_TRUE(second.Notice().empty());
-        EXPECT_EQ(ReadFile(inst.dir / edited), edit);
+        EXPECT_EQ(removed ? "" : ReadFile(inst.dir / edited), edit);
         EXPECT_EQ(fs::status(inst.dir / edited).permissions(), editedMode);
     }
 }
@@ -682,8 +687,18 @@ TEST(Placement, AFileRemovedBeforeTheUpdateReachedItStaysRemoved) {
 // at work while the roll-back runs) is left as it is, and the roll-back says it could not be
 // put back.
 TEST(Placement, TheUndoLeavesAFileChangedSinceItsCheck) {
-    for (const bool replaced : {true, false}) {
-        SCOPED_TRACE(replaced ? "a replaced file" : "an added file");
+    const struct {
+        const char* name;
+        bool replaced;
+        bool remove;
+        const char* why;
+    } cases[] = {
+        {"a replaced file edited", true, false, "It was changed after the update put it in place"},
+        {"an added file edited", false, false, "It was changed after the update put it in place"},
+        {"a replaced file removed", true, true, "It was removed after the update put it in place"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
         Install inst;
         KilledAt(inst, 8);
         const unpack::Journal::Contents c = unpack::Journal(ScratchFolderIn(inst.dir.path())).Load();
@@ -692,17 +707,20 @@ TEST(Placement, TheUndoLeavesAFileChangedSinceItsCheck) {
         for (size_t i = 0; i < c.size() && !moved; ++i) {
             const unpack::JournalRecord r = c.Record(i);
             struct stat st;
-            if (!r.folder && (r.oldIno != 0) == replaced && ::lstat(r.target.c_str(), &st) == 0 && st.st_ino == r.newIno)
+            if (!r.folder && (r.oldIno != 0) == k.replaced && ::lstat(r.target.c_str(), &st) == 0 && st.st_ino == r.newIno)
                 moved = r;
         }
         ASSERT_TRUE(moved);
-        std::ofstream(moved->target, std::ios::app) << "the user's line\n";
-        const std::string edit = ReadFile(moved->target);
+        if (k.remove) fs::remove(moved->target);
+        else std::ofstream(moved->target, std::ios::app) << "the user's line\n";
+        const bool there = fs::exists(moved->target);
+        const std::string edit = there ? ReadFile(moved->target) : "";
         unpack::UndoFailure failure;
         EXPECT_FALSE(unpack::UndoAll(c.size(), c.AllRecords(), &failure));
         EXPECT_EQ(failure.file, moved->target);
-        EXPECT_EQ(failure.why, "It was changed after the update put it in place");
-        EXPECT_EQ(ReadFile(moved->target), edit);
+        EXPECT_EQ(failure.why, k.why);
+        EXPECT_EQ(fs::exists(moved->target), there);
+        EXPECT_EQ(there ? ReadFile(moved->target) : "", edit);
     }
 }
 

@@ -267,8 +267,14 @@ std::string FileDiffers(const JournalRecord& r, dev_t scratchDev, const std::str
     const bool moved = there && !copied && t.st_ino == r.newIno;
     const std::string changed = name + " has changed since the update was interrupted";
     if (moved && ChangedSinceItsMove(r, t)) return changed;
-    // A file the moves had not reached, removed by a hand since: nothing to put back.
-    if (!there && r.oldIno && RegularAt(r.from, k) && k.st_ino == r.newIno && !RegularAt(r.kept, k)) return {};
+    if (!there && r.oldIno) {
+        // A file the moves had not reached, removed by a hand since: nothing to put back.
+        if (RegularAt(r.from, k) && k.st_ino == r.newIno && !RegularAt(r.kept, k)) return {};
+        // One they had replaced: putting the old file back would undo that removal. No move
+        // leaves a replaced file's name empty, not even half-way.
+        if (RegularAt(r.kept, k) || (RegularAt(r.from, k) && k.st_ino == r.oldIno))
+            return name + " was removed since the update was interrupted";
+    }
     bool old;  // the target is the replaced file: nothing to put back
     if (!there || moved) old = false;
     else if (r.oldIno && t.st_ino == r.oldIno) old = true;

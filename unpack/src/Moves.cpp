@@ -75,6 +75,8 @@ std::string Undo(const JournalRecord& r) {
         // Never moved, and the installed file removed since by a hand: nothing to put back.
         if (old.empty() && !targetThere && fromThere && f.st_ino == r.newIno) return {};
         if (old.empty()) return "The replaced file is gone from \"" + platform::PathText(r.kept) + "\"";
+        // No move leaves the name empty: a hand removed the update's file, and that stays so.
+        if (!targetThere) return "It was removed after the update put it in place";
         // On one file system the target is the moved file itself; elsewhere a copy of it.
         if (targetThere && t.st_dev == k.st_dev && (t.st_ino != r.newIno || ChangedSinceItsMove(r, t))) return changed;
         try {
