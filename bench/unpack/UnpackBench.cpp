@@ -9,11 +9,17 @@
 // by the roll-back alone, and by the window, which starts while it runs, with the same timer
 // measuring how late the window answers meanwhile.
 // Then the memory per item: a data update of 100,000 empty files in one folder (an ordinary
-// zip -r archive) unpacked by a process of its own, its time beside its peak resident memory.
+// zip -r archive) unpacked by a process of its own, its time beside its peak resident memory;
+// then the whole viewer, in a process of its own, installing that update through the install
+// chain, and starting on an installation where the same update was killed before its last
+// move (100,000 moves to put back): the viewer's peak beside its peak when idle, and the
+// roll-back alone in a process of its own.
 // Each figure: median, minimum and maximum over the rounds, with the load average beside.
 //   bench_unpack [files] [rounds] [moves] [items]
-//   bench_unpack --items [items] [rounds]   (the memory figure alone)
+//   bench_unpack --items [items] [rounds]   (the memory figures alone)
 //   bench_unpack --unpack ARCHIVE DIR   (what the timed child of the memory figure runs)
+//   bench_unpack --recover DIR          (the same for the roll-back alone)
+//   bench_unpack --viewer-install|--viewer-rollback ARCHIVE ITEMS   (the viewer's children)
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -104,14 +110,19 @@ fs::path MakeArchive(const fs::path& work, const std::string& name, size_t files
     return archive;
 }
 
-// An installation the window starts in (no automatic check), holding an older copy of every
-// file of `archive`, whose update a kill cut off before its last move: every move but that one
-// is to be put back.
-void KilledUpdate(const testsupport::Installation& inst, const fs::path& archive, size_t files) {
+// The smallest installation the window starts in, without an automatic check.
+void QuietOptions(const testsupport::Installation& inst) {
     inst.WriteMinimal();
     inst.Write("options.ini",
                "[Update]\r\nAutomatically check for updates of the database=0\r\n"
                "Automatically check for program updates=0\r\n");
+}
+
+// An installation the window starts in (no automatic check), holding an older copy of every
+// file of `archive`, whose update a kill cut off before its last move: every move but that one
+// is to be put back.
+void KilledUpdate(const testsupport::Installation& inst, const fs::path& archive, size_t files) {
+    QuietOptions(inst);
     fs::create_directories(inst.dir() / "docs");
     MakeTree(inst.dir(), files, 'o');
     fs::copy_file(archive, inst.dir() / "docs.zip");
@@ -133,18 +144,21 @@ bool UndoneWhole(const testsupport::Installation& inst, size_t files) {
     return true;
 }
 
-// The window unpacks the archive through the install chain while a 5 ms timer ticks.
-bool WindowUnpacks(QApplication& app, const fs::path& archive, size_t files) {
+struct ChainRun {
+    double ms = 0;
+    bool installed = false;
+    int gauge = 0, gaugeMax = 0;
+};
+
+// The window installs the archive through its install chain, as after its download; with a
+// probe, a 5 ms timer measures meanwhile how late the window's event loop answers.
+ChainRun WindowUnpacks(QApplication& app, const fs::path& archive, size_t files, viewerbench::EventLoopProbe* probe) {
     testsupport::Installation inst;
-    inst.WriteMinimal();
-    inst.Write("options.ini",
-               "[Update]\r\nAutomatically check for updates of the database=0\r\n"
-               "Automatically check for program updates=0\r\n");
+    QuietOptions(inst);
     fs::copy_file(archive, inst.dir() / "docs.zip");
     TForm1 form;
     form.show();
     QCoreApplication::processEvents();
-    viewerbench::EventLoopProbe probe;
     QTimer watch;
     watch.setInterval(1);
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -156,16 +170,16 @@ bool WindowUnpacks(QApplication& app, const fs::path& archive, size_t files) {
     done.destFile = inst.dir() / "docs.zip";
     done.ok = true;
     const auto start = Clock::now();
-    probe.Start();
+    if (probe) probe->Start();
     watch.start();
     form.DownLoaderTerminate(done);
     QApplication::exec();
-    const double took = Ms(Clock::now() - start);
-    const bool installed = fs::exists(inst.dir() / "docs" / ("story " + std::to_string(files - 1) + ".rtf"));
-    std::printf("window: unpacked in %.1f ms (%s), gauge at %d of %d, %s\n", took, installed ? "installed" : "NOT installed",
-                form.Gauge2->value(), form.Gauge2->maximum(), LoadAverage().c_str());
-    probe.Print();
-    return installed;
+    ChainRun run;
+    run.ms = Ms(Clock::now() - start);
+    run.installed = fs::exists(inst.dir() / "docs" / ("story " + std::to_string(files - 1) + ".rtf"));
+    run.gauge = form.Gauge2->value();
+    run.gaugeMax = form.Gauge2->maximum();
+    return run;
 }
 
 // Start-up after the killed update: the roll-back alone, then the window starting on it.
@@ -212,6 +226,82 @@ bool StartupRollBack(QApplication& app, const fs::path& work, size_t files, int 
     return whole;
 }
 
+// A one-byte older copy of each of the archive's `items` empty files in `dir`, whose update is
+// killed before its last move.
+void KillItemsUpdate(const fs::path& dir, const fs::path& archive, size_t items) {
+    fs::create_directories(dir / "docs");
+    for (size_t i = 0; i < items; ++i) std::ofstream(dir / "docs" / ("story " + std::to_string(i) + ".rtf")) << 'o';
+    fs::copy_file(archive, dir / "docs.zip", fs::copy_options::overwrite_existing);
+    if (!testsupport::UnpackKilledAt((dir / "docs.zip").string(), dir, items)) {
+        std::fprintf(stderr, "the update of %zu items was not killed before its last move\n", items);
+        std::exit(1);
+    }
+}
+
+// The process's peak resident memory so far, in MiB.
+double PeakMiB() {
+    std::ifstream f("/proc/self/status");
+    for (std::string line; std::getline(f, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return 0;
+}
+
+// The viewer idle in a fresh installation: its peak so far is what the figures are set against.
+double IdleViewerPeak() {
+    testsupport::Installation inst;
+    QuietOptions(inst);
+    TForm1 form;
+    form.show();
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    return PeakMiB();
+}
+
+// Children of the viewer figures: each prints "<idle MiB> <peak MiB> <ms> <ok>".
+int ViewerInstalls(QApplication& app, const fs::path& archive, size_t items) {
+    const double idle = IdleViewerPeak();
+    const ChainRun run = WindowUnpacks(app, archive, items, nullptr);
+    std::printf("%.1f %.1f %.1f %d\n", idle, PeakMiB(), run.ms, run.installed ? 1 : 0);
+    return 0;
+}
+
+int ViewerRollsBack(QApplication& app, const fs::path& archive, size_t items) {
+    const double idle = IdleViewerPeak();
+    testsupport::Installation inst;
+    QuietOptions(inst);
+    KillItemsUpdate(inst.dir(), archive, items);  // in a child process: not in this one's peak
+    const auto start = Clock::now();
+    TForm1 form;
+    form.show();
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!form.Working()) app.quit();
+    });
+    watch.start();
+    QApplication::exec();
+    const double took = Ms(Clock::now() - start);
+    const bool ok = form.Label15->text() == QStringLiteral("Status: ") + QString::fromUtf8(unpack::kUndoneNotice);
+    std::printf("%.1f %.1f %.1f %d\n", idle, PeakMiB(), took, ok ? 1 : 0);
+    return 0;
+}
+
+struct ViewerFigure {
+    double idle = 0, peak = 0, ms = 0;
+    bool ok = false;
+};
+
+ViewerFigure RunViewerChild(const std::vector<std::string>& args) {
+    std::string command;
+    for (const auto& a : args) command += "'" + a + "' ";
+    ViewerFigure f;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        int ok = 0;
+        f.ok = std::fscanf(p, "%lf %lf %lf %d", &f.idle, &f.peak, &f.ms, &ok) == 4 && ok == 1;
+        f.ok = ::pclose(p) == 0 && f.ok;
+    }
+    return f;
+}
+
 // The unpack of many empty items, each run a process of its own (this program again, before
 // it makes a window), so that its peak resident memory is the unpack's alone.
 void ManyItems(const fs::path& work, size_t items, int rounds) {
@@ -244,6 +334,43 @@ void ManyItems(const fs::path& work, size_t items, int rounds) {
                 t.max, LoadAverage().c_str());
     std::printf("  its peak resident memory           median %8.1f MiB min %8.1f  max %8.1f   (target < 100 MiB)\n",
                 m.median, m.min, m.max);
+
+    // The viewer installs the update through its install chain; the same update killed before
+    // its last move is undone by the roll-back alone and by the viewer at its start.
+    std::vector<double> installMs, installMore, idlePeaks, aloneMs, alonePeaks, rollMs, rollMore;
+    bool whole = true;
+    for (int r = 0; r < rounds; ++r) {
+        const ViewerFigure install = RunViewerChild({self, "--viewer-install", archive.string(), std::to_string(items)});
+        whole = whole && install.ok;
+        installMs.push_back(install.ms);
+        installMore.push_back(install.peak - install.idle);
+        idlePeaks.push_back(install.idle);
+        const ViewerFigure roll =
+            RunViewerChild({self, "--viewer-rollback", archive.string(), std::to_string(items)});
+        whole = whole && roll.ok;
+        rollMs.push_back(roll.ms);
+        rollMore.push_back(roll.peak - roll.idle);
+        const fs::path dir = work / "killed";
+        KillItemsUpdate(dir, archive, items);
+        const benchsupport::Figure f = benchsupport::Time({self, "--recover", dir.string()}, dir, true);
+        whole = whole && f.ok;
+        aloneMs.push_back(f.seconds * 1000);
+        alonePeaks.push_back(f.peakMiB);
+        fs::remove_all(dir);
+    }
+    const auto print = [](const char* what, const std::vector<double>& v, const char* unit, const char* target) {
+        const benchsupport::Spread s = benchsupport::SpreadOf(v);
+        std::printf("  %-34s median %8.1f %-3s min %8.1f  max %8.1f   %s %s\n", what, s.median, unit, s.min, s.max,
+                    LoadAverage().c_str(), target);
+    };
+    print("viewer idle, its peak", idlePeaks, "MiB", "");
+    print("viewer installs it, time", installMs, "ms", "");
+    print("  its peak above the idle viewer", installMore, "MiB", "(target well under 100 MiB)");
+    print("roll-back of the killed update, time", aloneMs, "ms", "");
+    print("  its peak resident memory", alonePeaks, "MiB", "");
+    print("viewer starting on it, time", rollMs, "ms", "");
+    print("  its peak above the idle viewer", rollMore, "MiB", "(target well under 100 MiB)");
+    if (!whole) std::printf("an install or a roll-back did NOT end as it should\n");
 }
 
 }  // namespace
@@ -257,6 +384,17 @@ int main(int argc, char** argv) {
             return 1;
         }
         return 0;
+    }
+    if (argc == 3 && std::string(argv[1]) == "--recover") {
+        const unpack::Recovery r = unpack::RecoverInterrupted(argv[2]);
+        return r.Notice() == unpack::kUndoneNotice ? 0 : 1;
+    }
+    if (argc == 4 && (std::string(argv[1]) == "--viewer-install" || std::string(argv[1]) == "--viewer-rollback")) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        QApplication app(argc, argv);
+        const size_t items = std::strtoul(argv[3], nullptr, 10);
+        return std::string(argv[1]) == "--viewer-install" ? ViewerInstalls(app, argv[2], items)
+                                                          : ViewerRollsBack(app, argv[2], items);
     }
     if (argc >= 2 && std::string(argv[1]) == "--items") {
         testsupport::TempDir work;
@@ -308,7 +446,12 @@ int main(int argc, char** argv) {
         sevenzip.Print("7z x");
     }
 
-    const bool installed = WindowUnpacks(app, archive, files);
+    viewerbench::EventLoopProbe probe;
+    const ChainRun run = WindowUnpacks(app, archive, files, &probe);
+    std::printf("window: unpacked in %.1f ms (%s), gauge at %d of %d, %s\n", run.ms,
+                run.installed ? "installed" : "NOT installed", run.gauge, run.gaugeMax, LoadAverage().c_str());
+    probe.Print();
+    const bool installed = run.installed;
     const bool undone = StartupRollBack(app, work.path(), rollBackFiles, rounds);
     ManyItems(work.path(), items, rounds);
     return installed && undone ? 0 : 1;

@@ -247,6 +247,13 @@ void IniFile::WriteIntegers(std::string_view section,
     });
 }
 
+void IniFile::WriteStrings(std::string_view section, const std::vector<std::pair<std::string, std::string>>& values) {
+    Update([&](std::vector<std::string>& lines) {
+        for (const auto& [key, value] : values) SetValue(lines, section, key, value);
+        return true;
+    });
+}
+
 void IniFile::SetValue(std::vector<std::string>& lines, std::string_view section, std::string_view key,
                        std::string_view value) {
     const std::string entry = std::string(Trim(key)) + "=" + std::string(value);

@@ -79,6 +79,14 @@ void Registry::WriteString(std::string_view name, std::string_view value) {
     store_.WriteString(current_, ValueKey(name), value);
 }
 
+void Registry::WriteStrings(std::string_view key, const std::vector<std::pair<std::string, std::string>>& values) {
+    std::error_code ec;
+    fs::create_directories(store_.FileName().parent_path(), ec);
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const auto& [name, value] : values) named.emplace_back(ValueKey(name), value);
+    store_.WriteStrings(Absolute(key), named);
+}
+
 RegIniFile::RegIniFile(std::string_view keyBelowCurrentUser) : reg_(RegRoot::CurrentUser) {
     reg_.OpenKey(keyBelowCurrentUser, true);
 }
@@ -103,6 +111,10 @@ void RegIniFile::WriteString(std::string_view section, std::string_view ident, s
     Registry sub = reg_;
     sub.OpenKey(section, true);
     sub.WriteString(ident, value);
+}
+
+void RegIniFile::WriteStrings(std::string_view section, const std::vector<std::pair<std::string, std::string>>& values) {
+    reg_.WriteStrings(section, values);
 }
 
 }  // namespace platform

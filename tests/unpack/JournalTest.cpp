@@ -47,8 +47,15 @@ struct Scratch {
     JournalRecord File(const std::string& rel, int index) const {
         const fs::path target = dir / rel;
         const struct stat extracted = Stat(scratch / "new" / rel);
-        return {false, target, scratch / "new" / rel, scratch / "kept" / std::to_string(index), extracted.st_ino,
-                fs::exists(target) ? Stat(target).st_ino : 0, extracted.st_size, unpack::MtimeNs(extracted)};
+        return {false,
+                target,
+                scratch / "new" / rel,
+                scratch / "kept" / std::to_string(index),
+                extracted.st_ino,
+                fs::exists(target) ? Stat(target).st_ino : 0,
+                extracted.st_size,
+                unpack::MtimeNs(extracted),
+                static_cast<mode_t>(extracted.st_mode & 07777)};
     }
     Journal::Contents Load() const { return Journal(scratch).Load(); }
     // The first record's move as a swap, as the file system does it in one step.
@@ -60,12 +67,14 @@ struct Scratch {
     }
 };
 
-bool SameRecords(const std::vector<JournalRecord>& a, const std::vector<JournalRecord>& b) {
+bool SameRecords(const Journal::Contents& c, const std::vector<JournalRecord>& b) {
+    std::vector<JournalRecord> a;
+    for (size_t i = 0; i < c.size(); ++i) a.push_back(c.Record(i));
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i].folder != b[i].folder || a[i].target != b[i].target || a[i].from != b[i].from ||
             a[i].kept != b[i].kept || a[i].newIno != b[i].newIno || a[i].oldIno != b[i].oldIno ||
-            a[i].newSize != b[i].newSize || a[i].newMtimeNs != b[i].newMtimeNs)
+            a[i].newSize != b[i].newSize || a[i].newMtimeNs != b[i].newMtimeNs || a[i].newMode != b[i].newMode)
             return false;
     return true;
 }
@@ -96,9 +105,38 @@ TEST(Journal, WhatIsWrittenReadsBackInEveryStateOfItsMoves) {
         state.step();
         const Journal::Contents c = s.Load();
         EXPECT_EQ(c.state, Journal::State::Pending) << c.damage;
-        EXPECT_TRUE(SameRecords(c.records, s.records));
+        EXPECT_TRUE(SameRecords(c, s.records));
     }
     EXPECT_EQ(ReadFile(s.dir / "docs/a.doc"), "old a");
+
+    // A replaced file the moves had not reached, removed by a hand: nothing of it is to be put back.
+    Scratch r;
+    Journal(r.scratch).Write(r.records);
+    fs::remove(r.records[0].target);
+    const Journal::Contents c = r.Load();
+    EXPECT_EQ(c.state, Journal::State::Pending) << c.damage;
+}
+
+// A kill may have left a journal of the build before, which recorded no permissions: it is read
+// and applied as it was written.
+TEST(Journal, AJournalWithoutPermissionsIsStillRead) {
+    Scratch s;
+    for (JournalRecord& r : s.records) r.newMode = 0;
+    Journal(s.scratch).Write(s.records);
+    std::string text = ReadFile(s.scratch / "journal");
+    ASSERT_EQ(text.rfind("unpack journal 4\n", 0), 0u);
+    text.replace(0, 16, "unpack journal 3");
+    for (size_t at = 0; (at = text.find("\t0\n", at)) != std::string::npos;)
+        if (text.compare(text.rfind('\n', at) + 1, 2, "F\t") == 0) text.erase(at, 2);
+        else at += 3;
+    WriteFile(s.scratch / "journal", text);
+    s.SwapFirst();
+    const Journal::Contents c = s.Load();
+    EXPECT_EQ(c.state, Journal::State::Pending) << c.damage << "\n" << text;
+    EXPECT_TRUE(SameRecords(c, s.records));
+    // Permissions recorded by a build that writes them must be there.
+    WriteFile(s.scratch / "journal", "unpack journal 4\n" + text.substr(17));
+    EXPECT_EQ(s.Load().state, Journal::State::Damaged);
 }
 
 TEST(Journal, AJournalThatLeadsOutsideItsInstallationIsDamaged) {
@@ -121,6 +159,7 @@ TEST(Journal, AJournalThatLeadsOutsideItsInstallationIsDamaged) {
          "the installation"},
         {"a target in the scratch folder", [](Scratch& s, JournalRecord& r) { r.target = s.scratch / "new/x"; },
          "the installation"},
+        {"the scratch folder itself", [](Scratch& s, JournalRecord& r) { r.target = s.scratch; }, "the installation"},
         {"the installation itself", [](Scratch& s, JournalRecord& r) { r.target = s.dir / "docs/.."; }, "the installation"},
         {"the installation itself, by its name", [](Scratch& s, JournalRecord& r) { r.target = s.dir.path(); },
          "the installation"},
@@ -142,7 +181,7 @@ TEST(Journal, AJournalThatLeadsOutsideItsInstallationIsDamaged) {
         const Journal::Contents j = s.Load();
         EXPECT_EQ(j.state, Journal::State::Damaged);
         EXPECT_NE(j.damage.find(std::string(", which lies outside ") + c.where), std::string::npos) << j.damage;
-        EXPECT_TRUE(j.records.empty());
+        EXPECT_EQ(j.size(), 0u);
         EXPECT_EQ(unpacktest::Snapshot(s.dir.path()), before);
     }
     EXPECT_EQ(ReadFile(elsewhere / "victim.txt"), "not the installation's");
@@ -179,6 +218,19 @@ TEST(Journal, AJournalTheFilesNoLongerMatchIsDamaged) {
              std::ofstream(s.records[1].target, std::ios::in | std::ios::out) << "NEW B";
          },
          "has changed since the update was interrupted"},
+        {"a new file whose permissions were changed after its move",
+         [](Scratch& s) {
+             fs::rename(s.records[1].from, s.records[1].target);
+             fs::permissions(s.records[1].target, fs::perms::owner_exec, fs::perm_options::add);
+         },
+         "has changed since the update was interrupted"},
+        {"a replaced file saved by an editor as a new file after its move",
+         [](Scratch& s) {
+             s.SwapFirst();
+             WriteFile(s.dir / "docs/.a.doc.swp", "new a, edited");
+             fs::rename(s.dir / "docs/.a.doc.swp", s.records[0].target);
+         },
+         "\"docs/a.doc\" has changed since the update was interrupted"},
         {"a new file there before its move",
          [](Scratch& s) { WriteFile(s.records[1].target, "another update's"); }, "has changed since"},
         {"a file's target now a folder", [](Scratch& s) { fs::create_directories(s.records[1].target); },

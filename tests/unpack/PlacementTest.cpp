@@ -18,9 +18,13 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
+#include "Journal.h"
 #include "KilledUnpack.h"
+#include "Moves.h"
+#include "ScratchFolder.h"
 #include "TempDir.h"
 #include "UnpackFixtures.h"
 #include "Unwritable.h"
@@ -153,6 +157,38 @@ TEST(Placement, AMoveThatFailsPutsBackWhatWasMoved) {
     }
 }
 
+// A file the installation lacked when the update was planned is written by someone else while
+// the moves run (the viewer saves the owned-book marks of a list whose file the update brings):
+// the update never puts its file over that one.
+TEST(Placement, AFileMadeWhileTheMovesRunIsNeverReplaced) {
+    for (const std::string rel : {"top.txt", "Cat/Books/_have.txt"}) {
+        SCOPED_TRACE(rel);
+        Install inst;
+        auto update = Install::Update();
+        update["Cat/Books/_have.txt"] = "the update's marks";
+        bool made = false;
+        Seams seams(update, [&](size_t, const fs::path& target) {
+            if (target == inst.dir / rel) {
+                WriteFile(target, "the user's");
+                made = true;
+            }
+            return 0;
+        });
+        auto expected = Snapshot(inst.dir.path());
+        const std::string what = unpacktest::UnpackFailure(inst.archive, inst.dir.path().string());
+        ASSERT_TRUE(made);
+        EXPECT_EQ(what, "The archive \"docs.zip\" could not be unpacked: \"" + rel +
+                            "\" could not be put in place. A file of that name was made there meanwhile. Nothing "
+                            "was changed.");
+        EXPECT_EQ(ReadFile(inst.dir / rel), "the user's");
+        std::erase_if(expected, [&](const auto& e) { return rel.starts_with(e.first); });
+        auto after = Snapshot(inst.dir.path());
+        std::erase_if(after, [&](const auto& e) { return rel.starts_with(e.first); });
+        EXPECT_EQ(after, expected);
+        EXPECT_FALSE(HasScratch(inst.dir.path()));
+    }
+}
+
 TEST(Placement, WhatAFailedMoveCannotPutBackIsNamedWithItsCauseAndLeftForTheNextStart) {
     Install inst;
     const auto before = Snapshot(inst.dir.path());
@@ -218,6 +254,64 @@ TEST(Placement, AScratchFolderARunningUnpackOwnsIsLeftAlone) {
     EXPECT_EQ(unpack::RecoverInterrupted(dir.path().string()).cleared, 1u);
     EXPECT_FALSE(HasScratch(dir.path()));
     EXPECT_EQ(ReadFile(dir / "VantorBooks"), "program");
+}
+
+// Scratch folders without a journal: a kill while the archive was extracted, or while the
+// folder of an update installed whole was removed. The next start removes them and tells no
+// undo, since nothing in the installation was changed back.
+TEST(Placement, AScratchFolderWithoutAJournalIsRemovedWithoutTellingAnUndo) {
+    Install inst;
+    ASSERT_FALSE(testsupport::UnpackKilledWhileExtracting(inst.dir.path(), {{"docs/a.doc", "half extracted"}}).empty());
+    const auto before = Installed(inst.dir.path());
+    unpack::Recovery r = unpack::RecoverInterrupted(inst.dir.path().string());
+    EXPECT_EQ(r.cleared, 1u);
+    EXPECT_TRUE(r.problems.empty()) << r.Message();
+    EXPECT_TRUE(r.Notice().empty());
+    EXPECT_FALSE(HasScratch(inst.dir.path()));
+    EXPECT_EQ(Installed(inst.dir.path()), before);
+
+    {
+        Seams seams(Install::Update());
+        unpack::UnpackArchive(inst.archive, inst.dir.path().string());
+    }
+    const auto installed = Installed(inst.dir.path());
+    fs::path left;
+    {
+        // As a kill leaves the scratch folder of that update while it is being removed.
+        unpack::ScratchFolder scratch(inst.dir.path(), "test");
+        WriteFile(scratch.path() / "new/docs/a.doc", "new a");
+        WriteFile(scratch.path() / "kept/4", "old a");
+        scratch.Keep();
+        left = scratch.path();
+    }
+    r = unpack::RecoverInterrupted(inst.dir.path().string());
+    EXPECT_EQ(r.cleared, 1u);
+    EXPECT_TRUE(r.Notice().empty());
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(Installed(inst.dir.path()), installed);
+}
+
+// A removal cut off half-way leaves a folder that is still known as a scratch folder, so the
+// next start finishes it.
+TEST(Placement, AScratchFolderWhoseRemovalStoppedHalfWayIsFinishedAtTheNextStart) {
+    TempDir dir;
+    fs::path left;
+    {
+        unpack::ScratchFolder scratch(dir.path(), "test");
+        for (const char* name : {"new/a/1", "new/b/2", "new/c/3", "kept/4"}) WriteFile(scratch.path() / name, "x");
+        scratch.Keep();
+        left = scratch.path();
+    }
+    {
+        Unwritable stuck(left / "new/b");
+        if (!stuck.ok()) GTEST_SKIP() << "no folder can be made unwritable here";
+        unpack::RemoveTree(left);
+        ASSERT_TRUE(fs::exists(left / "new/b/2"));
+        EXPECT_TRUE(unpack::IsScratchFolder(left));
+    }
+    const unpack::Recovery r = unpack::RecoverInterrupted(dir.path().string());
+    EXPECT_EQ(r.cleared, 1u);
+    EXPECT_FALSE(fs::exists(left));
 }
 
 TEST(Placement, ADamagedJournalIsToldOnceAndNeverApplied) {
@@ -442,7 +536,7 @@ TEST(Placement, AJournalNamingAFileOutsideTheInstallationLeavesItAlone) {
              return std::string(j).insert(j.find("\nE\t") + 1, "F\t" + (elsewhere / "victim.txt").string() + "\t" +
                                                                    (elsewhere / "victim.txt").string() + "\t" +
                                                                    (elsewhere / "kept").string() + "\t" +
-                                                                   std::to_string(victim) + "\t0\t0\t0\n");
+                                                                   std::to_string(victim) + "\t0\t0\t0\t0\n");
          }},
         {"overwritten as a replaced file", [&](const std::string& j, ino_t) {
              const size_t line = j.find("\nF\t") + 3;
@@ -505,6 +599,7 @@ TEST(Placement, AFileEditedInPlaceAfterAKillKeepsItsEdit) {
         const char* name;
         bool replaced;  // a file the update replaced, or one it added
         std::function<void(const fs::path&)> edit;
+        const char* says = "has changed since the update was interrupted";
     } cases[] = {
         {"a line appended to a replaced file", true,
          [](const fs::path& p) { std::ofstream(p, std::ios::app) << "the user's line\n"; }},
@@ -516,6 +611,17 @@ TEST(Placement, AFileEditedInPlaceAfterAKillKeepsItsEdit) {
              bytes[0] = 'N';
              std::ofstream(p, std::ios::in | std::ios::out) << bytes;
          }},
+        {"a replaced file truncated", true, [](const fs::path& p) { fs::resize_file(p, 0); }},
+        {"an added file made executable", false,
+         [](const fs::path& p) { fs::permissions(p, fs::perms::owner_exec, fs::perm_options::add); }},
+        {"a replaced file saved by an editor as a new file", true,
+         [](const fs::path& p) {
+             WriteFile(p.parent_path() / ".edit.swp", ReadFile(p) + "the user's line\n");
+             fs::rename(p.parent_path() / ".edit.swp", p);
+         }},
+        // Putting the old file back would undo the removal.
+        {"a replaced file removed", true, [](const fs::path& p) { fs::remove(p); },
+         "was removed since the update was interrupted"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -526,24 +632,95 @@ TEST(Placement, AFileEditedInPlaceAfterAKillKeepsItsEdit) {
             if (ReadFile(inst.dir / name(i)) == update[name(i)]) edited = name(i);
         ASSERT_FALSE(edited.empty()) << "no such file was moved before the kill";
         c.edit(inst.dir / edited);
-        const std::string edit = ReadFile(inst.dir / edited);
+        const bool removed = !fs::exists(inst.dir / edited);
+        const std::string edit = removed ? "" : ReadFile(inst.dir / edited);
+        const auto editedMode = fs::status(inst.dir / edited).permissions();
         const auto killed = Installed(inst.dir.path());
 
         const unpack::Recovery first = unpack::RecoverInterrupted(inst.dir.path().string());
         ASSERT_EQ(first.problems.size(), 1u);
-        EXPECT_NE(first.problems[0].find("is damaged: it no longer matches the installation: \"" + edited +
-                                         "\" has changed since the update was interrupted. None of it was applied."),
+        EXPECT_NE(first.problems[0].find("is damaged: it no longer matches the installation: \"" + edited + "\" " +
+                                         c.says + ". None of it was applied."),
                   std::string::npos)
             << first.problems[0];
         EXPECT_TRUE(first.Notice().empty());
-        EXPECT_EQ(ReadFile(inst.dir / edited), edit);
+        EXPECT_EQ(removed ? "" : ReadFile(inst.dir / edited), edit);
         EXPECT_EQ(Installed(inst.dir.path()), killed);
         EXPECT_TRUE(fs::exists(ScratchFolderIn(inst.dir.path()) / "journal.damaged"));
         // Told once.
         const unpack::Recovery second = unpack::RecoverInterrupted(inst.dir.path().string());
         EXPECT_TRUE(second.problems.empty()) << second.Message();
         EXPECT_TRUE(second.Notice().empty());
-        EXPECT_EQ(ReadFile(inst.dir / edited), edit);
+        EXPECT_EQ(removed ? "" : ReadFile(inst.dir / edited), edit);
+        EXPECT_EQ(fs::status(inst.dir / edited).permissions(), editedMode);
+    }
+}
+
+// A file the killed update had not reached yet, removed by a hand before the next start: the
+// roll-back puts back what the update moved and leaves that file removed.
+TEST(Placement, AFileRemovedBeforeTheUpdateReachedItStaysRemoved) {
+    const auto name = [](int i) { return "docs/f" + std::to_string(1000 + i) + ".txt"; };
+    std::map<std::string, std::string> old, update;
+    for (int i = 0; i < 300; ++i) {
+        old[name(i)] = "old " + std::to_string(i) + "\n";
+        update[name(i)] = "new " + std::to_string(i) + "\n";
+    }
+    unpacktest::SmallInstallation inst(old);
+    const auto before = Installed(inst.dir.path());
+    ASSERT_TRUE(testsupport::UnpackKilledAt(inst.archive, inst.dir.path(), 150, unpacktest::Writes(update)));
+    std::string removed;
+    for (int i = 0; i < 300 && removed.empty(); ++i)
+        if (ReadFile(inst.dir / name(i)) == old[name(i)]) removed = name(i);
+    ASSERT_FALSE(removed.empty()) << "the update had reached every file";
+    fs::remove(inst.dir / removed);
+
+    const unpack::Recovery r = unpack::RecoverInterrupted(inst.dir.path().string());
+    EXPECT_TRUE(r.problems.empty()) << r.Message();
+    EXPECT_EQ(r.Notice(), unpack::kUndoneNotice);
+    auto expected = before;
+    expected.erase(removed);
+    EXPECT_EQ(Installed(inst.dir.path()), expected);
+    EXPECT_FALSE(HasScratch(inst.dir.path()));
+}
+
+// A file changed between the start-up's check of the journal and the undo of its move (a hand
+// at work while the roll-back runs) is left as it is, and the roll-back says it could not be
+// put back.
+TEST(Placement, TheUndoLeavesAFileChangedSinceItsCheck) {
+    const struct {
+        const char* name;
+        bool replaced;
+        bool remove;
+        const char* why;
+    } cases[] = {
+        {"a replaced file edited", true, false, "It was changed after the update put it in place"},
+        {"an added file edited", false, false, "It was changed after the update put it in place"},
+        {"a replaced file removed", true, true, "It was removed after the update put it in place"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Install inst;
+        KilledAt(inst, 8);
+        const unpack::Journal::Contents c = unpack::Journal(ScratchFolderIn(inst.dir.path())).Load();
+        ASSERT_EQ(c.state, unpack::Journal::State::Pending) << c.damage;
+        std::optional<unpack::JournalRecord> moved;
+        for (size_t i = 0; i < c.size() && !moved; ++i) {
+            const unpack::JournalRecord r = c.Record(i);
+            struct stat st;
+            if (!r.folder && (r.oldIno != 0) == k.replaced && ::lstat(r.target.c_str(), &st) == 0 && st.st_ino == r.newIno)
+                moved = r;
+        }
+        ASSERT_TRUE(moved);
+        if (k.remove) fs::remove(moved->target);
+        else std::ofstream(moved->target, std::ios::app) << "the user's line\n";
+        const bool there = fs::exists(moved->target);
+        const std::string edit = there ? ReadFile(moved->target) : "";
+        unpack::UndoFailure failure;
+        EXPECT_FALSE(unpack::UndoAll(c.size(), c.AllRecords(), &failure));
+        EXPECT_EQ(failure.file, moved->target);
+        EXPECT_EQ(failure.why, k.why);
+        EXPECT_EQ(fs::exists(moved->target), there);
+        EXPECT_EQ(there ? ReadFile(moved->target) : "", edit);
     }
 }
 

@@ -31,8 +31,10 @@ constexpr const char* kName = "journal";
 constexpr const char* kDamagedName = "journal.damaged";
 // A journal names the number of its records in its last line, so one cut short at a line's
 // end is found too. Only journals in scratch folders this build marked are read, so those of
-// earlier builds (whose folders carry no mark) never are.
-constexpr const char* kHeader = "unpack journal 3";
+// earlier builds (whose folders carry no mark) never are; the one before this records no
+// permissions of its files, and a kill may have left one of it.
+constexpr const char* kHeader = "unpack journal 4";
+constexpr const char* kHeaderWithoutModes = "unpack journal 3";
 
 std::string Quoted(const fs::path& p) { return "\"" + platform::PathText(p) + "\""; }
 
@@ -58,7 +60,11 @@ int HexDigit(char c) {
 }
 
 // False for a '%' without two hex digits after it: that journal was not written by Escape.
-bool Unescape(const std::string& s, std::string& out) {
+bool Unescape(std::string_view s, std::string& out) {
+    if (s.find('%') == std::string_view::npos) {
+        out.assign(s);
+        return true;
+    }
     out.clear();
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] != '%') {
@@ -75,13 +81,13 @@ bool Unescape(const std::string& s, std::string& out) {
 }
 
 // A path field: escaped as Escape writes it, and absolute, as every path in a journal is.
-bool PathField(const std::string& field, std::string& out) {
+bool PathField(std::string_view field, std::string& out) {
     return Unescape(field, out) && !out.empty() && out[0] == '/';
 }
 
 // A decimal number field, digits only (a sign only for a signed type) and within its type.
 template <typename N>
-bool NumberField(const std::string& field, N& out) {
+bool NumberField(std::string_view field, N& out) {
     using Wide = std::conditional_t<std::is_signed_v<N>, long long, unsigned long long>;
     Wide v = 0;
     const char* end = field.data() + field.size();
@@ -93,73 +99,95 @@ bool NumberField(const std::string& field, N& out) {
     return true;
 }
 
-std::vector<std::string> Fields(std::string_view line) {
-    std::vector<std::string> f;
-    size_t start = 0;
-    for (size_t tab; (tab = line.find('\t', start)) != std::string_view::npos; start = tab + 1)
-        f.emplace_back(line.substr(start, tab - start));
-    f.emplace_back(line.substr(start));
-    return f;
+// The tab-separated fields of a line, in place; more than a record has makes it none.
+struct Fields {
+    static constexpr size_t kMost = 9;
+    std::string_view at[kMost + 1];
+    size_t count = 0;
+    explicit Fields(std::string_view line) {
+        size_t start = 0;
+        for (size_t tab; count < kMost && (tab = line.find('\t', start)) != std::string_view::npos; start = tab + 1)
+            at[count++] = line.substr(start, tab - start);
+        at[count++] = line.substr(start);
+    }
+    size_t size() const { return count; }
+    std::string_view operator[](size_t i) const { return at[i]; }
+};
+
+// A record's line; false when it is none.
+bool DecodeRecord(const Fields& f, bool withModes, JournalRecord& r) {
+    if (f.size() == 3 && f[0] == "D") {
+        r.folder = true;
+        return PathField(f[1], r.target) && NumberField(f[2], r.oldIno);
+    }
+    if (f.size() == (withModes ? 9u : 8u) && f[0] == "F") {
+        return PathField(f[1], r.target) && PathField(f[2], r.from) && PathField(f[3], r.kept) &&
+               NumberField(f[4], r.newIno) && NumberField(f[5], r.oldIno) && NumberField(f[6], r.newSize) &&
+               r.newSize >= 0 && NumberField(f[7], r.newMtimeNs) &&
+               (!withModes || (NumberField(f[8], r.newMode) && r.newMode <= 07777));
+    }
+    return false;
+}
+
+// The end of the line that begins at `start`.
+size_t LineEnd(const std::string& text, size_t start) {
+    return std::min(text.find_first_of("\r\n", start), text.size());
 }
 
 std::string Encode(const JournalRecord& r) {
     if (r.folder) return "D\t" + Escape(r.target) + "\t" + std::to_string(r.oldIno) + "\n";
     return "F\t" + Escape(r.target) + "\t" + Escape(r.from) + "\t" + Escape(r.kept) + "\t" +
            std::to_string(r.newIno) + "\t" + std::to_string(r.oldIno) + "\t" + std::to_string(r.newSize) + "\t" +
-           std::to_string(r.newMtimeNs) + "\n";
+           std::to_string(r.newMtimeNs) + "\t" + std::to_string(r.newMode) + "\n";
 }
 
-// One line after the first into `records`: empty, or why the journal is damaged. `ended` is set
-// by the end line, which must be the last.
-std::string DecodeLine(std::string_view line, size_t number, bool& ended, std::vector<JournalRecord>& records) {
+// One line after the first, begun at `start`: empty, or why the journal is damaged. A record is
+// checked and its place noted; `ended` is set by the end line, which must be the last.
+std::string DecodeLine(std::string_view line, size_t start, size_t number, bool& ended, Journal::Contents& c) {
     const std::string where = "line " + std::to_string(number);
     if (ended) return where + " follows its end";
-    const auto f = Fields(line);
+    const Fields f(line);
     if (f.size() == 2 && f[0] == "E") {
         size_t count = 0;
-        if (!NumberField(f[1], count)) return where + " holds \"" + f[1] + "\" where a number belongs";
-        if (count != records.size()) return "it is cut short";
+        if (!NumberField(f[1], count)) return where + " holds \"" + std::string(f[1]) + "\" where a number belongs";
+        if (count != c.lines.size()) return "it is cut short";
         ended = true;
         return {};
     }
-    JournalRecord r;
-    bool ok = false;
-    if (f.size() == 3 && f[0] == "D") {
-        r.folder = true;
-        ok = PathField(f[1], r.target) && NumberField(f[2], r.oldIno);
-    } else if (f.size() == 8 && f[0] == "F") {
-        ok = PathField(f[1], r.target) && PathField(f[2], r.from) && PathField(f[3], r.kept) &&
-             NumberField(f[4], r.newIno) && NumberField(f[5], r.oldIno) && NumberField(f[6], r.newSize) &&
-             r.newSize >= 0 && NumberField(f[7], r.newMtimeNs);
-    } else {
+    if ((f[0] != "D" && f[0] != "F") || (f[0] == "D" && f.size() != 3) ||
+        (f[0] == "F" && f.size() != (c.withModes ? 9u : 8u)))
         return where + " is not a record of a move";
-    }
-    if (!ok) return where + " holds a path or a number that is not one";
-    records.push_back(std::move(r));
+    JournalRecord r;
+    if (!DecodeRecord(f, c.withModes, r)) return where + " holds a path or a number that is not one";
+    c.lines.push_back(start);
     return {};
 }
 
 // The records of a journal's text, whole or not at all: a line that is not a record, a number
 // or a path that is not one, a journal cut short, each make it damaged. Empty, or the damage.
-std::string Decode(const std::string& text, std::vector<JournalRecord>& records) {
+std::string Decode(Journal::Contents& c) {
+    const std::string& text = c.text;
     if (text.empty()) return "it is empty";
     // Lines as the data files have them (CR LF, LF or CR), read in place: a journal of a large
     // update is not copied line by line.
-    size_t start = 0, number = 0;
+    size_t start = 0, number = 0, begun = 0;
     const auto nextLine = [&] {
-        const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        const size_t end = LineEnd(text, start);
         const std::string_view line(text.data() + start, end - start);
+        begun = start;
         start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
         ++number;
         return line;
     };
-    if (nextLine() != kHeader) return "it does not begin as a journal does";
+    const std::string_view header = nextLine();
+    c.withModes = header == kHeader;
+    if (!c.withModes && header != kHeaderWithoutModes) return "it does not begin as a journal does";
     // Every line the program writes ends with a line end; a last one without it was cut.
     if (text.back() != '\n') return "it is cut short";
     bool ended = false;
     while (start < text.size()) {
         const std::string_view line = nextLine();
-        if (std::string damage = DecodeLine(line, number, ended, records); !damage.empty()) return damage;
+        if (std::string damage = DecodeLine(line, begun, number, ended, c); !damage.empty()) return damage;
     }
     if (!ended) return "it is cut short";
     return {};
@@ -238,7 +266,15 @@ std::string FileDiffers(const JournalRecord& r, dev_t scratchDev, const std::str
     const bool copied = there && t.st_dev != scratchDev;
     const bool moved = there && !copied && t.st_ino == r.newIno;
     const std::string changed = name + " has changed since the update was interrupted";
-    if (moved && (t.st_size != r.newSize || MtimeNs(t) != r.newMtimeNs)) return changed;
+    if (moved && ChangedSinceItsMove(r, t)) return changed;
+    if (!there && r.oldIno) {
+        // A file the moves had not reached, removed by a hand since: nothing to put back.
+        if (RegularAt(r.from, k) && k.st_ino == r.newIno && !RegularAt(r.kept, k)) return {};
+        // One they had replaced: putting the old file back would undo that removal. No move
+        // leaves a replaced file's name empty, not even half-way.
+        if (RegularAt(r.kept, k) || (RegularAt(r.from, k) && k.st_ino == r.oldIno))
+            return name + " was removed since the update was interrupted";
+    }
     bool old;  // the target is the replaced file: nothing to put back
     if (!there || moved) old = false;
     else if (r.oldIno && t.st_ino == r.oldIno) old = true;
@@ -254,6 +290,11 @@ std::string FileDiffers(const JournalRecord& r, dev_t scratchDev, const std::str
 }  // namespace
 
 int64_t MtimeNs(const struct stat& st) { return int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec; }
+
+bool ChangedSinceItsMove(const JournalRecord& r, const struct stat& target) {
+    return target.st_size != r.newSize || MtimeNs(target) != r.newMtimeNs ||
+           (r.newMode != 0 && (target.st_mode & 07777) != r.newMode);
+}
 
 Journal::Journal(fs::path scratch) : scratch_(std::move(scratch)), path_(scratch_ / kName) {}
 
@@ -282,7 +323,6 @@ void Journal::Write(size_t count, const Records& records) const {
 
 Journal::Contents Journal::Load() const {
     Contents c;
-    std::string text;
     const int fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     int err = fd < 0 ? errno : 0;
     if (err == ENOENT) {
@@ -290,27 +330,39 @@ Journal::Contents Journal::Load() const {
         c.state = ::lstat((scratch_ / kDamagedName).c_str(), &st) == 0 ? State::SetAside : State::None;
         return c;
     }
-    if (!err) err = platform::ReadAll(fd, text);
+    struct stat st;
+    if (!err && ::fstat(fd, &st) == 0 && st.st_size > 0) c.text.reserve(static_cast<size_t>(st.st_size));
+    if (!err) err = platform::ReadAll(fd, c.text);
     if (fd >= 0) ::close(fd);
     c.state = State::Damaged;
     if (err) {
         c.damage = std::string("it cannot be read. ") + std::strerror(err);
         return c;
     }
-    std::vector<JournalRecord> records;
-    c.damage = Decode(text, records);
-    if (c.damage.empty()) c.damage = CheckPaths(records);
-    if (c.damage.empty()) c.damage = CheckDisk(records);
-    if (!c.damage.empty()) return c;
+    c.damage = Decode(c);
+    if (c.damage.empty()) c.damage = CheckPaths(c);
+    if (c.damage.empty()) c.damage = CheckDisk(c);
+    if (!c.damage.empty()) {
+        c.text.clear();
+        c.lines.clear();
+        return c;
+    }
     c.state = State::Pending;
-    c.records = std::move(records);
     return c;
+}
+
+JournalRecord Journal::Contents::Record(size_t i) const {
+    const size_t start = lines.at(i);
+    JournalRecord r;
+    // Checked whole when the journal was read.
+    (void)DecodeRecord(Fields(std::string_view(text.data() + start, LineEnd(text, start) - start)), withModes, r);
+    return r;
 }
 
 // Every target inside the installation and outside the scratch folder, every extracted and
 // kept file inside the scratch folder: a journal is a file anybody with write access to the
 // installation can edit, and it must not lead the undo anywhere else.
-std::string Journal::CheckPaths(const std::vector<JournalRecord>& records) const {
+std::string Journal::CheckPaths(const Contents& c) const {
     std::error_code ec;
     const fs::path scratch = fs::canonical(scratch_, ec);
     if (ec) return "its folder cannot be resolved. " + ec.message();
@@ -319,7 +371,8 @@ std::string Journal::CheckPaths(const std::vector<JournalRecord>& records) const
     const auto outside = [](const fs::path& p, const char* where) {
         return "it names " + Quoted(p) + ", which lies outside " + where;
     };
-    for (const JournalRecord& r : records) {
+    for (size_t i = 0; i < c.size(); ++i) {
+        const JournalRecord r = c.Record(i);
         fs::path real;
         if (!resolver.Resolve(r.target, real) || !StrictlyInside(real, base) || StrictlyInside(real, scratch) ||
             real == scratch)
@@ -334,15 +387,15 @@ std::string Journal::CheckPaths(const std::vector<JournalRecord>& records) const
 // The undo puts files back and removes what the moves made; it may do so only while the
 // installation is as the moves left it. A target that changed since (another update installed
 // over it, a hand edit) would be overwritten with an older file or removed.
-std::string Journal::CheckDisk(const std::vector<JournalRecord>& records) const {
+std::string Journal::CheckDisk(const Contents& c) const {
     struct stat s;
     if (::stat(scratch_.c_str(), &s) != 0) return std::string("its folder cannot be read. ") + std::strerror(errno);
     const fs::path base = scratch_.parent_path();
     const auto name = [&](const fs::path& p) { return Quoted(p.lexically_relative(base)); };
-    std::unordered_set<std::string> targets;
-    for (const JournalRecord& r : records) targets.insert(r.target);
+    const TargetSet targets(c.size(), c.AllRecords());
     const std::string prefix = "it no longer matches the installation: ";
-    for (const JournalRecord& r : records) {
+    for (size_t i = 0; i < c.size(); ++i) {
+        const JournalRecord r = c.Record(i);
         if (!r.folder) {
             if (std::string why = FileDiffers(r, s.st_dev, name(r.target)); !why.empty()) return prefix + why;
             continue;
@@ -358,7 +411,9 @@ std::string Journal::CheckDisk(const std::vector<JournalRecord>& records) const 
         std::string stranger;
         while (const dirent* e = ::readdir(d)) {
             const std::string n = e->d_name;
-            if (n == "." || n == ".." || targets.count(r.target + "/" + n) || IsCopyLeftoverName(n)) continue;
+            if (n == "." || n == ".." || targets.Has(r.target + "/" + n)) continue;
+            // A copy over one of its targets that a kill cut off goes with the roll-back.
+            if (const std::string of = CopyLeftoverTarget(n); !of.empty() && targets.Has(r.target + "/" + of)) continue;
             stranger = n;
             break;
         }

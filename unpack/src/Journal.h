@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace unpack {
@@ -28,10 +30,35 @@ struct JournalRecord {
     // keeps its inode, and only these tell that it is no longer what the move put there.
     off_t newSize = 0;
     int64_t newMtimeNs = 0;
+    // The permissions the move gives the installed file; 0 where a journal of an earlier build
+    // did not record them (an installed file is always readable and writable by its owner).
+    mode_t newMode = 0;
 };
 
 // A file's modification time in nanoseconds, as a record holds it.
 int64_t MtimeNs(const struct stat& st);
+
+// Whether `target`, the file a record's move put in place (its inode), was changed since: a
+// file edited in place keeps its inode but not its size, time or permissions.
+bool ChangedSinceItsMove(const JournalRecord& r, const struct stat& target);
+
+// The targets of a journal's records, held as hashes of their paths: a look-up for the names
+// in a folder, without a copy of a hundred thousand paths. Two paths of one hash are so rare
+// that what such a look-up could mistake for a target costs little: a file the update did not
+// put in a folder it made is then not told, and the folder stays for it.
+class TargetSet {
+public:
+    template <class Records>
+    TargetSet(size_t count, const Records& records) {
+        hashes_.reserve(count);
+        for (size_t i = 0; i < count; ++i) hashes_.insert(Hash(records(i).target));
+    }
+    bool Has(std::string_view path) const { return hashes_.count(Hash(path)) != 0; }
+
+private:
+    static size_t Hash(std::string_view path) { return std::hash<std::string_view>{}(path); }
+    std::unordered_set<size_t> hashes_;
+};
 
 class Journal {
 public:
@@ -57,8 +84,18 @@ public:
     };
     struct Contents {
         State state = State::None;
-        std::vector<JournalRecord> records;  // when Pending
-        std::string damage;                  // when Damaged: how, for the user, without a full stop
+        std::string damage;  // when Damaged: how, for the user, without a full stop
+        // When Pending, its records, each made when asked for: the journal of a large update is
+        // held as its text, not as a hundred thousand records at once.
+        size_t size() const { return lines.size(); }
+        JournalRecord Record(size_t i) const;
+        Records AllRecords() const {
+            return [this](size_t i) { return Record(i); };
+        }
+
+        std::string text;
+        std::vector<size_t> lines;  // where each record's line begins in text
+        bool withModes = true;      // its records say the permissions of their files
     };
     // Reads the journal and checks it against the installation as it is now.
     Contents Load() const;
@@ -73,8 +110,8 @@ public:
     int SetAside(std::filesystem::path& asidePath) const;
 
 private:
-    std::string CheckPaths(const std::vector<JournalRecord>& records) const;
-    std::string CheckDisk(const std::vector<JournalRecord>& records) const;
+    std::string CheckPaths(const Contents& c) const;
+    std::string CheckDisk(const Contents& c) const;
     std::filesystem::path scratch_;
     std::filesystem::path path_;
 };

@@ -9,9 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <map>
+#include <set>
 #include <system_error>
-#include <unordered_set>
 
 #include "platform/Paths.h"
 #include "platform/SafeFile.h"
@@ -49,15 +48,18 @@ void CopyOver(const fs::path& from, const fs::path& target) {
 }
 
 // Puts back one move: empty when the target is as it was before it, else why it is not (a
-// sentence without its full stop).
+// sentence without its full stop). A target changed since its move (by a hand, while the
+// roll-back ran) is left as it is: putting back would lose that change.
 std::string Undo(const JournalRecord& r) {
     const auto why = [](int err) { return std::string(std::strerror(err)); };
+    const std::string changed = "It was changed after the update put it in place";
     struct stat t;
     const bool targetThere = Lstat(r.target, t) == 0;
     if (r.folder) {
-        // Only a folder this move made, once it is empty again.
+        // Only a folder this move made, once it is empty again; one that holds what someone else
+        // put there meanwhile stays for it.
         if (r.oldIno || !targetThere) return {};
-        return ::rmdir(r.target.c_str()) == 0 || errno == ENOENT ? std::string() : why(errno);
+        return ::rmdir(r.target.c_str()) == 0 || errno == ENOENT || errno == ENOTEMPTY ? std::string() : why(errno);
     }
     struct stat f;
     const bool fromThere = Lstat(r.from, f) == 0;
@@ -66,8 +68,17 @@ std::string Undo(const JournalRecord& r) {
         struct stat k;
         fs::path old;
         if (Lstat(r.kept, k) == 0) old = r.kept;
-        else if (fromThere && f.st_ino == r.oldIno) old = r.from;
+        else if (fromThere && f.st_ino == r.oldIno) {
+            old = r.from;
+            k = f;
+        }
+        // Never moved, and the installed file removed since by a hand: nothing to put back.
+        if (old.empty() && !targetThere && fromThere && f.st_ino == r.newIno) return {};
         if (old.empty()) return "The replaced file is gone from \"" + platform::PathText(r.kept) + "\"";
+        // No move leaves the name empty: a hand removed the update's file, and that stays so.
+        if (!targetThere) return "It was removed after the update put it in place";
+        // On one file system the target is the moved file itself; elsewhere a copy of it.
+        if (targetThere && t.st_dev == k.st_dev && (t.st_ino != r.newIno || ChangedSinceItsMove(r, t))) return changed;
         try {
             MoveOver(old, r.target);
         } catch (const std::system_error& e) {
@@ -80,9 +91,9 @@ std::string Undo(const JournalRecord& r) {
     // A new file: the moved one, or a copy on another file system while the extracted one is
     // still there.
     if (!targetThere) return {};
-    if (t.st_ino == r.newIno || (fromThere && f.st_ino == r.newIno && f.st_dev != t.st_dev))
-        return ::unlink(r.target.c_str()) == 0 ? std::string() : why(errno);
-    return {};
+    const bool copy = fromThere && f.st_ino == r.newIno && f.st_dev != t.st_dev;
+    if (!copy && (t.st_ino != r.newIno || ChangedSinceItsMove(r, t))) return changed;
+    return ::unlink(r.target.c_str()) == 0 ? std::string() : why(errno);
 }
 
 }  // namespace
@@ -91,6 +102,23 @@ void MoveOver(const fs::path& from, const fs::path& target) {
     if (::rename(from.c_str(), target.c_str()) == 0) return;
     if (errno != EXDEV) throw std::system_error(errno, std::generic_category());
     CopyOver(from, target);
+}
+
+void MoveNew(const fs::path& from, const fs::path& target) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS || err == ENOTSUP) {
+        // Without that flag: a second name, made only where there is none, then the first goes.
+        if (::link(from.c_str(), target.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return;
+        }
+        err = errno;
+        if (err != EEXIST && err != EXDEV) return MoveOver(from, target);  // no links here either
+    }
+    if (err == EEXIST) throw NameTaken();
+    if (err == EXDEV) return CopyOver(from, target);
+    throw std::system_error(err, std::generic_category());
 }
 
 // The two swap places in one step where the file system can, so the old file waits in the
@@ -123,20 +151,22 @@ bool UndoAll(size_t count, const Journal::Records& records, UndoFailure* failure
 
 bool IsCopyLeftoverName(std::string_view n) { return platform::IsTemporaryName(n, kCopyMark); }
 
-void RemoveCopyLeftovers(const std::vector<JournalRecord>& records) {
-    std::map<fs::path, std::unordered_set<std::string>> byFolder;  // target names by their folder
-    for (const JournalRecord& r : records)
-        if (!r.folder) {
-            const fs::path target = r.target;
-            byFolder[target.parent_path()].insert(target.filename().string());
-        }
-    for (const auto& [folder, targets] : byFolder) {
+std::string CopyLeftoverTarget(std::string_view n) {
+    return IsCopyLeftoverName(n) ? std::string(n.substr(1, n.rfind(kCopyMark) - 1)) : std::string();
+}
+
+void RemoveCopyLeftovers(size_t count, const Journal::Records& records) {
+    std::set<std::string> folders;  // of the records' targets
+    for (size_t i = 0; i < count; ++i)
+        if (const JournalRecord r = records(i); !r.folder) folders.insert(fs::path(r.target).parent_path().string());
+    const TargetSet targets(count, records);
+    for (const std::string& folder : folders) {
         std::vector<fs::path> leftovers;
         if (DIR* d = ::opendir(folder.c_str())) {
             while (const dirent* e = ::readdir(d)) {
                 const std::string_view n = e->d_name;
-                if (IsCopyLeftoverName(n) && targets.count(std::string(n.substr(1, n.rfind(kCopyMark) - 1))))
-                    leftovers.push_back(folder / std::string(n));
+                if (IsCopyLeftoverName(n) && targets.Has(folder + "/" + CopyLeftoverTarget(n)))
+                    leftovers.push_back(fs::path(folder) / std::string(n));
             }
             ::closedir(d);
         }

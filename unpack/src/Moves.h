@@ -3,9 +3,11 @@
 // back; where two paths lie on different file systems a move is a copy.
 #pragma once
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "Journal.h"
@@ -14,6 +16,17 @@ namespace unpack {
 
 // Renames, or copies where the two lie on different file systems.
 void MoveOver(const std::filesystem::path& from, const std::filesystem::path& target);
+
+// A new file's target that a file took since the plan (the user, or the viewer, wrote one
+// meanwhile): the move did not take effect.
+class NameTaken : public std::system_error {
+public:
+    NameTaken() : std::system_error(EEXIST, std::generic_category()) {}
+};
+
+// Moves an extracted file to a target the installation had no file at: never over one that
+// appeared there since (NameTaken), where the file system can tell.
+void MoveNew(const std::filesystem::path& from, const std::filesystem::path& target);
 
 // Moves one extracted file over its existing target and keeps the replaced file where the
 // record says (the scratch folder's copy of it, or `kept`).
@@ -32,9 +45,11 @@ bool UndoAll(size_t count, const Journal::Records& records, UndoFailure* failure
 // Whether a name is that of a copy over a target until it takes the target's place
 // (".NAME.unpack-" and a random tail).
 bool IsCopyLeftoverName(std::string_view name);
+// The name of the target such a copy is for; empty for any other name.
+std::string CopyLeftoverTarget(std::string_view name);
 
 // Removes the copies over the records' targets that a kill left beside them; one that a
 // running copy holds locked stays, and so does every other file.
-void RemoveCopyLeftovers(const std::vector<JournalRecord>& records);
+void RemoveCopyLeftovers(size_t count, const Journal::Records& records);
 
 }  // namespace unpack

@@ -227,12 +227,24 @@ private:
 };
 
 // What the journal records of a move's files as they are before it: the inodes of the target
-// and of the extracted file, and the extracted file's size and time.
+// and of the extracted file, and the extracted file's size, time and the permissions the move
+// gives it.
 struct Stamp {
     ino_t newIno = 0, oldIno = 0;
     off_t newSize = 0;
     int64_t newMtimeNs = 0;
+    mode_t newMode = 0;
 };
+
+// An installed file stays readable and writable by its owner, whatever mode the archive gave
+// it (a catalog file nobody can read breaks the viewer). A replaced program keeps its execute
+// permission: archives made on Windows carry none, and a program must still start.
+mode_t InstalledMode(const struct stat& extracted, const Move& m, const std::string& target) {
+    mode_t mode = (extracted.st_mode & 07777) | S_IRUSR | S_IWUSR;
+    struct stat old;
+    if (m.replaces && ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode |= old.st_mode & 0111;
+    return mode;
+}
 
 std::vector<Stamp> StampsOf(const Plan& plan) {
     std::vector<Stamp> stamps(plan.moves.size());
@@ -240,11 +252,13 @@ std::vector<Stamp> StampsOf(const Plan& plan) {
         const Move& m = plan.moves[i];
         Stamp& s = stamps[i];
         struct stat st{};
-        if (m.replaces && Lstat(plan.Target(m), st) == 0) s.oldIno = st.st_ino;
+        const std::string target = plan.Target(m);
+        if (m.replaces && Lstat(target, st) == 0) s.oldIno = st.st_ino;
         if (!m.isFolder && Lstat(plan.From(m), st) == 0) {
             s.newIno = st.st_ino;
             s.newSize = st.st_size;
             s.newMtimeNs = MtimeNs(st);
+            s.newMode = InstalledMode(st, m, target);
         }
     }
     return stamps;
@@ -263,6 +277,7 @@ JournalRecord RecordOf(const Plan& plan, size_t i, const Stamp& s, const std::st
         r.newIno = s.newIno;
         r.newSize = s.newSize;
         r.newMtimeNs = s.newMtimeNs;
+        r.newMode = s.newMode;
     }
     return r;
 }
@@ -284,25 +299,24 @@ void WriteAheadOfTheMoves(const Journal& journal, size_t count, const Journal::R
 
 // One move into place; throws std::exception with the system's reason.
 void PlaceOne(size_t index, const JournalRecord& r, const Move& m) {
-    if (MoveHook())
-        if (const int err = MoveHook()(index, r.target)) throw std::system_error(err, std::generic_category());
+    const auto hook = [&] {
+        if (MoveHook())
+            if (const int err = MoveHook()(index, r.target)) throw std::system_error(err, std::generic_category());
+    };
     if (m.isFolder) {
+        hook();
         if (!m.replaces && ::mkdir(r.target.c_str(), 0777) != 0 && errno != EEXIST)
             throw std::system_error(errno, std::generic_category());
         return;
     }
-    // An installed file stays readable and writable by its owner, whatever mode the archive
-    // gave it (a catalog file nobody can read breaks the viewer). A replaced program keeps its
-    // execute permission: archives made on Windows carry none, and a program must still start.
+    // The permissions the journal recorded for it (see InstalledMode).
     struct stat now;
     if (::stat(r.from.c_str(), &now) != 0) throw std::system_error(errno, std::generic_category());
-    mode_t mode = (now.st_mode & 07777) | S_IRUSR | S_IWUSR;
-    struct stat old;
-    if (m.replaces && ::stat(r.target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode |= old.st_mode & 0111;
-    if (mode != (now.st_mode & 07777) && ::chmod(r.from.c_str(), mode) != 0)
+    if (r.newMode && (now.st_mode & 07777) != r.newMode && ::chmod(r.from.c_str(), r.newMode) != 0)
         throw std::system_error(errno, std::generic_category());
+    hook();
     if (r.oldIno) ReplaceKeeping(r);
-    else MoveOver(r.from, r.target);
+    else MoveNew(r.from, r.target);
 }
 
 }  // namespace
@@ -325,10 +339,14 @@ void PlaceAll(const Plan& plan, const fs::path& scratch, const std::string& what
         try {
             PlaceOne(i, records(i), plan.moves[i]);
         } catch (const std::exception& e) {
+            // A move may fail after it took effect, so it is put back too; a file that took a new
+            // file's name meanwhile is not the update's, and stays.
+            const bool taken = dynamic_cast<const NameTaken*>(&e) != nullptr;
             UndoFailure failure;
-            const bool back = UndoAll(i + 1, records, &failure);
+            const bool back = UndoAll(taken ? i : i + 1, records, &failure);
             kept = !back;
-            std::string text = Quoted(plan.moves[i].rel) + " could not be put in place. " + e.what() + ".";
+            std::string text = Quoted(plan.moves[i].rel) + " could not be put in place. " +
+                               (taken ? std::string("A file of that name was made there meanwhile") : e.what()) + ".";
             text += back ? " Nothing was changed."
                          : " " + Quoted(failure.file) + " could not be put back. " + failure.why +
                                "; the next start tries again.";
@@ -347,15 +365,15 @@ RollBackOutcome RollBack(const fs::path& scratch, std::string& why) {
     const Journal journal(scratch);
     const Journal::Contents contents = journal.Load();
     switch (contents.state) {
-        case Journal::State::None: return RollBackOutcome::Done;
+        case Journal::State::None: return RollBackOutcome::NothingBegun;
         case Journal::State::SetAside: return RollBackOutcome::KeptForRepair;
         case Journal::State::Damaged: why = contents.damage; return RollBackOutcome::DamagedJournal;
         case Journal::State::Pending: break;
     }
+    // The copies a kill cut off go first: the folders the moves made are then empty again.
+    RemoveCopyLeftovers(contents.size(), contents.AllRecords());
     UndoFailure failure;
-    const bool back =
-        UndoAll(contents.records.size(), [&](size_t i) { return contents.records[i]; }, &failure);
-    RemoveCopyLeftovers(contents.records);
+    const bool back = UndoAll(contents.size(), contents.AllRecords(), &failure);
     if (!back) {
         why = Quoted(failure.file) + " could not be put back. " + failure.why + ".";
         return RollBackOutcome::NotPutBack;

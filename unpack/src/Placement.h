@@ -48,7 +48,9 @@ void PlaceAll(const Plan& plan, const std::filesystem::path& scratch, const std:
               const std::function<void(size_t done, size_t total)>& progress, bool& kept);
 
 enum class RollBackOutcome {
-    Done,            // nothing is left to put back (also when there is no journal): the folder can go
+    NothingBegun,    // no journal: no move was begun, or all were done and the journal retired; the
+                     // folder can go, and nothing was undone
+    Done,            // the journal's moves are put back: the folder can go
     NotPutBack,      // a move could not be put back; the journal stays for the next start
     DamagedJournal,  // the journal cannot be read, is not whole, leads outside the installation or no
                      // longer matches it; nothing of it was applied

@@ -6,9 +6,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/Paths.h"
 #include "platform/SafeFile.h"
@@ -98,7 +100,15 @@ void RemoveTree(const fs::path& folder) {
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         if (it->is_directory(ec) && !it->is_symlink(ec))
             fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(folder, ec);
+    // A scratch folder's mark goes last: a kill half-way through the removal of a large update
+    // leaves a folder the next start still knows as one, and removes.
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename() != kMarkName) entries.push_back(it->path());
+    bool all = true;
+    for (const fs::path& e : entries)
+        if (fs::remove_all(e, ec) == static_cast<std::uintmax_t>(-1) || ec) all = false;
+    if (all) fs::remove_all(folder, ec);
 }
 
 }  // namespace unpack

@@ -176,7 +176,7 @@ std::string Recovery::Message() const {
     return text;
 }
 
-std::string Recovery::Notice() const { return cleared > 0 && problems.empty() ? kUndoneNotice : ""; }
+std::string Recovery::Notice() const { return undone > 0 && problems.empty() ? kUndoneNotice : ""; }
 
 std::string UpdateInTheWay(const std::string& baseDir) {
     return InTheWay(baseDir.empty() ? fs::path(".") : platform::ResolvePath(baseDir), {});
@@ -210,6 +210,9 @@ Recovery RecoverInterrupted(const std::string& baseDir) {
         std::string why;
         switch (RollBack(folder, why)) {
             case RollBackOutcome::Done:
+                ++recovery.undone;
+                [[fallthrough]];
+            case RollBackOutcome::NothingBegun:
                 RemoveTree(folder);
                 ++recovery.cleared;
                 break;

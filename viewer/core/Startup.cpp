@@ -27,11 +27,12 @@ std::string ReadLineOf(const std::filesystem::path& file, size_t index) {
 RegistryStepResult RunRegistryStep(platform::RegIniFile& regIni, const std::string& currentDir) {
     const std::string name = kProgramName;
     RegistryStepResult result;
-    // A key without "Path" names no installation, whatever else it holds: it is written again
-    // rather than taken to mean a folder the program was never in.
-    if (regIni.KeyExists(name) && regIni.ValueExists(name, "Path") &&
+    // A key whose "Path" is missing or names no folder names no installation, whatever else it
+    // holds: it is written again rather than taken to mean a folder the program was never in.
+    const std::string path = regIni.ReadString(name, "Path", "");
+    if (regIni.KeyExists(name) && !path.empty() && platform::DirectoryExists(path) &&
         platform::FileExists(regIni.ReadString(name, "Full path", "C:\\" + name + "\\" + name))) {
-        result.programDir = regIni.ReadString(name, "Path", "C:") + "\\";
+        result.programDir = path + "\\";
         if (regIni.ReadString(name, "Version", "0.0") != ProgramVersion())
             regIni.WriteString(name, "Version", ProgramVersion());
         if (regIni.ReadString(name, "Build", "0") != kProgramBuild)
@@ -39,14 +40,15 @@ RegistryStepResult RunRegistryStep(platform::RegIniFile& regIni, const std::stri
         return result;
     }
 
-    regIni.WriteString(name, "Name of the program", name);
-    regIni.WriteString(name, "Version", ProgramVersion());
-    regIni.WriteString(name, "Build", kProgramBuild);
-    regIni.WriteString(name, "Path", currentDir);
-    regIni.WriteString(name, "Full path", (std::filesystem::path(currentDir) / kViewerExecutable).string());
-    regIni.WriteString(name, "filename", "filename");
-    regIni.WriteString(name, "paramstr", "paramstr");
-    regIni.WriteString(name, "Website of the program", kWebsite);
+    // In one write: a program started meanwhile finds the key whole or not at all.
+    regIni.WriteStrings(name, {{"Name of the program", name},
+                               {"Version", ProgramVersion()},
+                               {"Build", kProgramBuild},
+                               {"Path", currentDir},
+                               {"Full path", (std::filesystem::path(currentDir) / kViewerExecutable).string()},
+                               {"filename", "filename"},
+                               {"paramstr", "paramstr"},
+                               {"Website of the program", kWebsite}});
     result.programDir = regIni.ReadString(name, "Path", "C:") + "\\";
     result.registered = true;
 

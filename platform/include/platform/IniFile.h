@@ -44,6 +44,7 @@ public:
     // Several keys of one section in one write, so they reach the disk together, at the cost
     // of one.
     void WriteIntegers(std::string_view section, std::initializer_list<std::pair<std::string_view, int32_t>> values);
+    void WriteStrings(std::string_view section, const std::vector<std::pair<std::string, std::string>>& values);
     // Makes an empty section (used where a section stands for a key that exists without values).
     void CreateSection(std::string_view section);
 

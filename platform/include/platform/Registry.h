@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/IniFile.h"
 
@@ -28,6 +30,9 @@ public:
     bool ValueExists(std::string_view name) const;
     std::string ReadString(std::string_view name) const;  // "" when missing
     void WriteString(std::string_view name, std::string_view value);
+    // Values of `key` (below the current key, made when missing) in one write: another process
+    // sees the key with all of them or as it was before.
+    void WriteStrings(std::string_view key, const std::vector<std::pair<std::string, std::string>>& values);
 
     const std::string& CurrentPath() const { return current_; }
 
@@ -49,6 +54,7 @@ public:
     bool ValueExists(std::string_view section, std::string_view ident) const;
     std::string ReadString(std::string_view section, std::string_view ident, std::string_view def) const;
     void WriteString(std::string_view section, std::string_view ident, std::string_view value);
+    void WriteStrings(std::string_view section, const std::vector<std::pair<std::string, std::string>>& values);
 
 private:
     Registry reg_;

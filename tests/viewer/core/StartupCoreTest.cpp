@@ -3,6 +3,8 @@
 // automatic-check table and the base date split.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "Identity.h"
 #include "Options.h"
 #include "ProcessesAtOnce.h"
@@ -79,21 +81,64 @@ TEST_F(RegistryFixture, MovedInstallationIsRegisteredAgain) {
     EXPECT_EQ(reg.ReadString("VantorBooks", "Full path", ""), (dir / "new/VantorBooks").string());
 }
 
-// A key that lost "Path" but kept a "Full path" that exists names no folder: it is written again
-// from where the program runs, never taken to mean "C:".
-TEST_F(RegistryFixture, KeyWithoutPathIsRegisteredAgain) {
+// A key that lost "Path" (or whose "Path" names no folder) but kept a "Full path" that exists
+// names no installation: it is written again from where the program runs, never taken to mean
+// "C:" or a folder that is not there.
+TEST_F(RegistryFixture, KeyWithoutAUsablePathIsRegisteredAgain) {
     const std::string install = (dir / "inst").string();
     testsupport::WriteFile(dir / "inst/VantorBooks", "");
-    auto reg = Open();
-    reg.WriteString("VantorBooks", "Full path", install + "/VantorBooks");
-    reg.WriteString("VantorBooks", "Version", "1.42");
-    const auto result = RunRegistryStep(reg, install);
-    EXPECT_TRUE(result.registered);
-    EXPECT_EQ(result.programDir, install + "\\");
-    EXPECT_EQ(reg.ReadString("VantorBooks", "Path", "<none>"), install);
-    EXPECT_EQ(reg.ReadString("VantorBooks", "Name of the program", "<none>"), "VantorBooks");
-    // From then on the key is taken as it is.
-    EXPECT_FALSE(RunRegistryStep(reg, (dir / "elsewhere").string()).registered);
+    const struct {
+        const char* name;
+        const char* path;  // nullptr: no "Path" at all
+    } cases[] = {{"no Path", nullptr}, {"an empty Path", ""}, {"a Path that names no folder", "/nowhere/VantorBooks"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / "config");
+        auto reg = Open();
+        reg.WriteString("VantorBooks", "Full path", install + "/VantorBooks");
+        reg.WriteString("VantorBooks", "Version", "1.42");
+        if (c.path) reg.WriteString("VantorBooks", "Path", c.path);
+        const auto result = RunRegistryStep(reg, install);
+        EXPECT_TRUE(result.registered);
+        EXPECT_EQ(result.programDir, install + "\\");
+        EXPECT_EQ(reg.ReadString("VantorBooks", "Path", "<none>"), install);
+        EXPECT_EQ(reg.ReadString("VantorBooks", "Name of the program", "<none>"), "VantorBooks");
+        // From then on the key is taken as it is.
+        EXPECT_FALSE(RunRegistryStep(reg, (dir / "elsewhere").string()).registered);
+    }
+}
+
+// A program started while another registers (an updater, a second viewer) finds the key whole
+// or not at all: a key with some of the values would send it elsewhere ("C:", or away without
+// doing its work).
+TEST_F(RegistryFixture, ARegistrationIsSeenWholeOrNotAtAll) {
+    const std::string install = (dir / "inst").string();
+    testsupport::WriteFile(dir / "inst/VantorBooks", "");
+    const char* const names[] = {"Name of the program", "Version", "Build", "Path", "Full path",
+                                 "filename", "paramstr", "Website of the program"};
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove_all(dir / "config");
+        const int failed = testsupport::RunInProcessesAtOnce(2, [&](int p) {
+            if (p == 0) {
+                auto reg = Open();
+                RunRegistryStep(reg, install);
+                return;
+            }
+            for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                 std::chrono::steady_clock::now() < end;) {
+                platform::Registry reg;
+                if (!reg.OpenKey("software\\Vantor Company\\VantorBooks", false)) continue;
+                int there = 0;
+                for (const char* name : names) there += reg.ValueExists(name);
+                if (there == 0) continue;
+                if (there != 8) throw std::runtime_error("a key with some of its values");
+                return;
+            }
+            throw std::runtime_error("never registered");
+        });
+        ASSERT_EQ(failed, 0);
+    }
 }
 
 // First starts at the same moment on a new account: each process finds no key and writes all

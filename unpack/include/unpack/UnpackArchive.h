@@ -37,7 +37,8 @@ using Progress = std::function<void(int permille)>;
 // new one. Folders are matched case-insensitively, as the data tree expects, each one read
 // once. A replaced file keeps its execute permission, so a program that an update replaces
 // still starts. The user's own files (see IsUserFile) are installed only where the
-// installation has none yet.
+// installation has none yet, and a file made at a new file's name while the moves run is never
+// replaced: the update is then undone.
 //
 // Nothing is unpacked while another unpack's journal lies in baseDir (see UpdateInTheWay).
 //
@@ -63,10 +64,13 @@ inline constexpr const char* kUndoneNotice =
 // What the start-up clean-up came to.
 struct Recovery {
     size_t cleared = 0;                 // scratch folders finished and removed
+    size_t undone = 0;                  // of those, the ones whose journal's moves were put back
     std::vector<std::string> problems;  // for the user: what could not be finished, where and why
     // The problems as one message, a paragraph each; empty when the installation is sound.
     std::string Message() const;
-    // kUndoneNotice when something was cleared and nothing is amiss; empty otherwise.
+    // kUndoneNotice when moves into place were put back and nothing is amiss; empty otherwise: a
+    // scratch folder without a journal (a kill while extracting, or while the folder of an
+    // update installed whole was removed) changed nothing in the installation.
     std::string Notice() const;
 };
 
@@ -85,7 +89,8 @@ bool InterruptedUpdatesIn(const std::string& baseDir);
 //   and the cause; the scratch folder and its journal stay and the next start tries again;
 // - a journal that cannot be read, is not whole, names a path outside the installation or its
 //   scratch folder (after resolving ".", ".." and links), or no longer matches the files on
-//   disk (another update or a hand changed them since, also a file edited in place) is a
+//   disk (another update or a hand changed them since, also a file edited in place or given
+//   other permissions) is a
 //   problem naming it and how, and
 //   nothing of it is applied; it is set aside as "journal.damaged", and its scratch folder
 //   (with the replaced files) is kept for a repair by hand, which later starts leave alone.
