@@ -119,26 +119,6 @@ TEST(Journal, WhatIsWrittenReadsBackInEveryStateOfItsMoves) {
 
 // A kill may have left a journal of the build before, which recorded no permissions: it is read
 // and applied as it was written.
-TEST(Journal, AJournalWithoutPermissionsIsStillRead) {
-    Scratch s;
-    for (JournalRecord& r : s.records) r.newMode = 0;
-    Journal(s.scratch).Write(s.records);
-    std::string text = ReadFile(s.scratch / "journal");
-    ASSERT_EQ(text.rfind("unpack journal 4\n", 0), 0u);
-    text.replace(0, 16, "unpack journal 3");
-    for (size_t at = 0; (at = text.find("\t0\n", at)) != std::string::npos;)
-        if (text.compare(text.rfind('\n', at) + 1, 2, "F\t") == 0) text.erase(at, 2);
-        else at += 3;
-    WriteFile(s.scratch / "journal", text);
-    s.SwapFirst();
-    const Journal::Contents c = s.Load();
-    EXPECT_EQ(c.state, Journal::State::Pending) << c.damage << "\n" << text;
-    EXPECT_TRUE(SameRecords(c, s.records));
-    // Permissions recorded by a build that writes them must be there.
-    WriteFile(s.scratch / "journal", "unpack journal 4\n" + text.substr(17));
-    EXPECT_EQ(s.Load().state, Journal::State::Damaged);
-}
-
 TEST(Journal, AJournalThatLeadsOutsideItsInstallationIsDamaged) {
     TempDir elsewhere;
     WriteFile(elsewhere / "victim.txt", "not the installation's");

@@ -31,10 +31,8 @@ constexpr const char* kName = "journal";
 constexpr const char* kDamagedName = "journal.damaged";
 // A journal names the number of its records in its last line, so one cut short at a line's
 // end is found too. Only journals in scratch folders this build marked are read, so those of
-// earlier builds (whose folders carry no mark) never are; the one before this records no
-// permissions of its files, and a kill may have left one of it.
-constexpr const char* kHeader = "unpack journal 4";
-constexpr const char* kHeaderWithoutModes = "unpack journal 3";
+// earlier builds (whose folders carry no mark) never are.
+constexpr const char* kHeader = "unpack journal 3";
 
 std::string Quoted(const fs::path& p) { return "\"" + platform::PathText(p) + "\""; }
 
@@ -115,16 +113,16 @@ struct Fields {
 };
 
 // A record's line; false when it is none.
-bool DecodeRecord(const Fields& f, bool withModes, JournalRecord& r) {
+bool DecodeRecord(const Fields& f, JournalRecord& r) {
     if (f.size() == 3 && f[0] == "D") {
         r.folder = true;
         return PathField(f[1], r.target) && NumberField(f[2], r.oldIno);
     }
-    if (f.size() == (withModes ? 9u : 8u) && f[0] == "F") {
+    if (f.size() == 9 && f[0] == "F") {
         return PathField(f[1], r.target) && PathField(f[2], r.from) && PathField(f[3], r.kept) &&
                NumberField(f[4], r.newIno) && NumberField(f[5], r.oldIno) && NumberField(f[6], r.newSize) &&
                r.newSize >= 0 && NumberField(f[7], r.newMtimeNs) &&
-               (!withModes || (NumberField(f[8], r.newMode) && r.newMode <= 07777));
+               NumberField(f[8], r.newMode) && r.newMode <= 07777;
     }
     return false;
 }
@@ -155,10 +153,10 @@ std::string DecodeLine(std::string_view line, size_t start, size_t number, bool&
         return {};
     }
     if ((f[0] != "D" && f[0] != "F") || (f[0] == "D" && f.size() != 3) ||
-        (f[0] == "F" && f.size() != (c.withModes ? 9u : 8u)))
+        (f[0] == "F" && f.size() != 9))
         return where + " is not a record of a move";
     JournalRecord r;
-    if (!DecodeRecord(f, c.withModes, r)) return where + " holds a path or a number that is not one";
+    if (!DecodeRecord(f, r)) return where + " holds a path or a number that is not one";
     c.lines.push_back(start);
     return {};
 }
@@ -180,8 +178,7 @@ std::string Decode(Journal::Contents& c) {
         return line;
     };
     const std::string_view header = nextLine();
-    c.withModes = header == kHeader;
-    if (!c.withModes && header != kHeaderWithoutModes) return "it does not begin as a journal does";
+    if (header != kHeader) return "it does not begin as a journal does";
     // Every line the program writes ends with a line end; a last one without it was cut.
     if (text.back() != '\n') return "it is cut short";
     bool ended = false;
@@ -292,8 +289,7 @@ std::string FileDiffers(const JournalRecord& r, dev_t scratchDev, const std::str
 int64_t MtimeNs(const struct stat& st) { return int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec; }
 
 bool ChangedSinceItsMove(const JournalRecord& r, const struct stat& target) {
-    return target.st_size != r.newSize || MtimeNs(target) != r.newMtimeNs ||
-           (r.newMode != 0 && (target.st_mode & 07777) != r.newMode);
+    return target.st_size != r.newSize || MtimeNs(target) != r.newMtimeNs || (target.st_mode & 07777) != r.newMode;
 }
 
 Journal::Journal(fs::path scratch) : scratch_(std::move(scratch)), path_(scratch_ / kName) {}
@@ -355,7 +351,7 @@ JournalRecord Journal::Contents::Record(size_t i) const {
     const size_t start = lines.at(i);
     JournalRecord r;
     // Checked whole when the journal was read.
-    (void)DecodeRecord(Fields(std::string_view(text.data() + start, LineEnd(text, start) - start)), withModes, r);
+    (void)DecodeRecord(Fields(std::string_view(text.data() + start, LineEnd(text, start) - start)), r);
     return r;
 }
 

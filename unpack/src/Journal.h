@@ -30,8 +30,8 @@ struct JournalRecord {
     // keeps its inode, and only these tell that it is no longer what the move put there.
     off_t newSize = 0;
     int64_t newMtimeNs = 0;
-    // The permissions the move gives the installed file; 0 where a journal of an earlier build
-    // did not record them (an installed file is always readable and writable by its owner).
+    // The permissions the move gives the installed file (never 0: an installed file is always
+    // readable and writable by its owner).
     mode_t newMode = 0;
 };
 
@@ -95,7 +95,6 @@ public:
 
         std::string text;
         std::vector<size_t> lines;  // where each record's line begins in text
-        bool withModes = true;      // its records say the permissions of their files
     };
     // Reads the journal and checks it against the installation as it is now.
     Contents Load() const;
