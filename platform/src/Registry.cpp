@@ -95,15 +95,9 @@ bool RegIniFile::OpenKey(std::string_view key, bool canCreate) { return reg_.Ope
 
 bool RegIniFile::KeyExists(std::string_view key) const { return reg_.KeyExists(key); }
 
-bool RegIniFile::ValueExists(std::string_view section, std::string_view ident) const {
-    Registry sub = reg_;
-    return sub.OpenKey(section, false) && sub.ValueExists(ident);
-}
-
 std::string RegIniFile::ReadString(std::string_view section, std::string_view ident, std::string_view def) const {
-    if (!ValueExists(section, ident)) return std::string(def);
     Registry sub = reg_;
-    sub.OpenKey(section, false);
+    if (!sub.OpenKey(section, false) || !sub.ValueExists(ident)) return std::string(def);
     return sub.ReadString(ident);
 }
 

@@ -112,19 +112,19 @@ struct Fields {
     std::string_view operator[](size_t i) const { return at[i]; }
 };
 
+// Whether the fields have the kind and count of a record: a folder's or a file's.
+bool RecordShape(const Fields& f) { return (f[0] == "D" && f.size() == 3) || (f[0] == "F" && f.size() == 9); }
+
 // A record's line; false when it is none.
 bool DecodeRecord(const Fields& f, JournalRecord& r) {
-    if (f.size() == 3 && f[0] == "D") {
+    if (!RecordShape(f)) return false;
+    if (f[0] == "D") {
         r.folder = true;
         return PathField(f[1], r.target) && NumberField(f[2], r.oldIno);
     }
-    if (f.size() == 9 && f[0] == "F") {
-        return PathField(f[1], r.target) && PathField(f[2], r.from) && PathField(f[3], r.kept) &&
-               NumberField(f[4], r.newIno) && NumberField(f[5], r.oldIno) && NumberField(f[6], r.newSize) &&
-               r.newSize >= 0 && NumberField(f[7], r.newMtimeNs) &&
-               NumberField(f[8], r.newMode) && r.newMode <= 07777;
-    }
-    return false;
+    return PathField(f[1], r.target) && PathField(f[2], r.from) && PathField(f[3], r.kept) &&
+           NumberField(f[4], r.newIno) && NumberField(f[5], r.oldIno) && NumberField(f[6], r.newSize) &&
+           r.newSize >= 0 && NumberField(f[7], r.newMtimeNs) && NumberField(f[8], r.newMode) && r.newMode <= 07777;
 }
 
 // The end of the line that begins at `start`.
@@ -152,9 +152,7 @@ std::string DecodeLine(std::string_view line, size_t start, size_t number, bool&
         ended = true;
         return {};
     }
-    if ((f[0] != "D" && f[0] != "F") || (f[0] == "D" && f.size() != 3) ||
-        (f[0] == "F" && f.size() != 9))
-        return where + " is not a record of a move";
+    if (!RecordShape(f)) return where + " is not a record of a move";
     JournalRecord r;
     if (!DecodeRecord(f, r)) return where + " holds a path or a number that is not one";
     c.lines.push_back(start);

@@ -78,7 +78,7 @@ std::string Undo(const JournalRecord& r) {
         // No move leaves the name empty: a hand removed the update's file, and that stays so.
         if (!targetThere) return "It was removed after the update put it in place";
         // On one file system the target is the moved file itself; elsewhere a copy of it.
-        if (targetThere && t.st_dev == k.st_dev && (t.st_ino != r.newIno || ChangedSinceItsMove(r, t))) return changed;
+        if (t.st_dev == k.st_dev && (t.st_ino != r.newIno || ChangedSinceItsMove(r, t))) return changed;
         try {
             MoveOver(old, r.target);
         } catch (const std::system_error& e) {

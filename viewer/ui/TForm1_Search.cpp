@@ -41,15 +41,16 @@ void TForm1::Edit3Change() {
         viewerui::FillList(ListBox9, found.list->lists->items);
         nav_.CurrentList = found.list->name;
         ListBox9->show();
-        backToBook();
     }
     if (found.subList) {
         ListBox1->clear();
         viewerui::FillList(ListBox1, found.subList->lists->items);
         ListBox1->setToolTip(QStringLiteral("Number of books: %1").arg(ListBox1->count()));
         nav_.CurrentSubList = found.subList->name;
-        backToBook();
     }
+    // The lists below the category name what the book area shows: the book's view, which the
+    // story index or the list-of-books page may have covered (a hit is one of subList's books).
+    if (found.list || found.subList) backToBook();
     // Each list shows picked the item whose list the level below shows; the book list, the
     // hit. A miss leaves the book shown before in the details, so no book is picked.
     pickSearchLevels(found);
@@ -57,9 +58,6 @@ void TForm1::Edit3Change() {
     if (!found.hit) return;
 
     SetSearchHitIndex(*found.hit);
-    // The hit is shown in the details grid, which the story index or the list-of-books page
-    // may have covered.
-    backToBook();
     ListBox1->setCurrentRow(nav_.SearchHitIndex);
     ListBox1->scrollToItem(ListBox1->currentItem());
     N5011Click();

@@ -51,7 +51,6 @@ public:
 
     bool OpenKey(std::string_view key, bool canCreate);
     bool KeyExists(std::string_view key) const;
-    bool ValueExists(std::string_view section, std::string_view ident) const;
     std::string ReadString(std::string_view section, std::string_view ident, std::string_view def) const;
     void WriteString(std::string_view section, std::string_view ident, std::string_view value);
     void WriteStrings(std::string_view section, const std::vector<std::pair<std::string, std::string>>& values);

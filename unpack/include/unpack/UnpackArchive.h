@@ -43,9 +43,9 @@ using Progress = std::function<void(int permille)>;
 // Nothing is unpacked while another unpack's journal lies in baseDir (see UpdateInTheWay).
 //
 // Throws UnpackError when the archive is missing, cannot be read to the end, holds no file,
-// holds an item named as the unpack step's own files are (a folder ".unpack-..." directly in
-// baseDir, a file ".NAME.unpack-" and twelve hex digits anywhere), a file cannot be put in
-// place, or an update is in the way.
+// holds an item named as the programs' own files in an installation are (a folder ".unpack-..."
+// directly in baseDir; ".NAME.unpack-" or ".NAME.part-" and twelve hex digits anywhere), a file
+// cannot be put in place, or an update is in the way.
 UnpackReport UnpackArchive(const std::string& archive, const std::string& baseDir, const Progress& progress = {});
 
 // Everything UnpackArchive does short of moving a file into place: the viewer checks a program
@@ -90,10 +90,9 @@ bool InterruptedUpdatesIn(const std::string& baseDir);
 // - a journal that cannot be read, is not whole, names a path outside the installation or its
 //   scratch folder (after resolving ".", ".." and links), or no longer matches the files on
 //   disk (another update or a hand changed them since, also a file edited in place or given
-//   other permissions) is a
-//   problem naming it and how, and
-//   nothing of it is applied; it is set aside as "journal.damaged", and its scratch folder
-//   (with the replaced files) is kept for a repair by hand, which later starts leave alone.
+//   other permissions) is a problem naming it and how, and nothing of it is applied; it is set
+//   aside as "journal.damaged", and its scratch folder (with the replaced files) is kept for a
+//   repair by hand, which later starts leave alone.
 // A journal whose moves are all put back is retired with its folder.
 Recovery RecoverInterrupted(const std::string& baseDir);
 
